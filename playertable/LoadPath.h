@@ -1,0 +1,29 @@
+#pragma once
+
+#include "PlayerTable.h"
+#include "savefile/RunLog.h"
+#include "savefile/SaveData.h"
+#include "savefile/SaveReader.h"
+
+#include <functional>
+
+namespace kestrel {
+
+struct LoadHooks
+{
+    GameDateCallback gameDateSet;            // the header has set the game date
+    std::function<void()> beforeRecreate;    // right before the table is re-created
+};
+
+// The load path shared by the window's LoadDb, kestrel-cli and the fuzzer: readSave() then
+// assembleRows(). Returns false when `path` is empty. Throws SaveError (the walk ended early),
+// RowError or TableError (a row could not be built); what was kept or appended stays.
+// Load completion (widths, visibility, filter, sort) is the caller's.
+bool loadPlayers(const QString &path, SaveData &data, PlayerTable &table, RunLog &log,
+                 const LoadHooks &hooks = {});
+
+// The same over bytes already in memory (the fuzzer and tests).
+void loadPlayersFromBytes(const QByteArray &bytes, SaveData &data, PlayerTable &table, RunLog &log,
+                          const LoadHooks &hooks = {});
+
+} // namespace kestrel

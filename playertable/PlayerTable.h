@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Schema.h"
+
+#include <QDate>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <variant>
+#include <vector>
+
+namespace kestrel {
+
+// A table error: a value out of range for its field, an unknown field in a sort text, ...
+class TableError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// A filter expression that does not parse or names an unknown field; the message says what is
+// wrong and at which character position (counted from 1).
+class FilterError : public TableError
+{
+public:
+    using TableError::TableError;
+};
+
+// One value given to appendRow: none (null), an integer (integer and byte fields), a text, a date.
+using FieldValue = std::variant<std::monostate, qint64, QString, QDate>;
+using RowValues = std::array<FieldValue, kFieldCount>;
+
+// The in-memory player table (the window's FDMemTable1): columnar storage for the 70 fields,
+// an optional filter and a sort order, both kept as a view of row numbers.
+//
+// Rows are numbered 0..rowCount()-1 in append order. Records are the rows that pass the filter
+// (all rows when filtering is off) in sort order; record k (0-based) is row rowAt(k).
+class PlayerTable
+{
+public:
+    PlayerTable();
+    ~PlayerTable();
+    PlayerTable(const PlayerTable &) = delete;
+    PlayerTable &operator=(const PlayerTable &) = delete;
+
+    // --- definitions and life cycle
+    int fieldCount() const { return kFieldCount; }
+    const FieldDef &field(int i) const;
+    int fieldIndex(const QString &name) const;   // -1 when no field has that name
+    int fieldByName(const QString &name) const;  // throws TableError when no field has that name
+
+    void close();          // drops every row; the table is closed
+    void create();         // opens the table empty; filter text, filtering and sort text reset
+    bool isOpen() const;
+
+    // Appends one row; texts are cut to their field's size. A byte-field value outside -128..127
+    // (or a value of the wrong kind) throws TableError naming the field and the range, and the
+    // row is not stored.
+    void appendRow(const RowValues &values);
+    // Same with a moved row (the fast path of the row assembly).
+    void appendRow(RowValues &&values);
+    void reserve(int rows);
+
+    int rowCount() const;
+
+    // --- typed access by row number (0-based, append order)
+    bool isNull(int row, int field) const;
+    qint32 intValue(int row, int field) const;    // integer and byte fields
+    QString textValue(int row, int field) const;  // text fields
+    QDate dateValue(int row, int field) const;    // date-time fields
+    // The value as text: decimal, the text, the date in the short date format; "" when null.
+    QString valueText(int row, int field) const;
+
+    // --- filter: the expression language of the filter panel
+    void setFilterText(const QString &expression);   // throws FilterError; the old filter stays
+    QString filterText() const;
+    void setFiltered(bool on);
+    bool filtered() const;
+
+    // --- sort: "FIELD:D" or "FIELD:A"; "" restores append order. Stable: ties keep append order.
+    void setSortText(const QString &text);           // throws TableError on an unknown field
+    QString sortText() const;
+
+    // --- records: rows that pass the filter, in sort order
+    int recordCount() const;
+    int rowAt(int record) const;
+    const std::vector<int> &records() const;
+
+    // --- cursor over the records
+    void first();
+    void next();           // past the last record sets eof()
+    bool eof() const;
+    bool findNext();       // moves to the next record; false (and no move) when there is none
+    int recNo() const;     // current record counted from 1; 0 when there are no records
+    void setRecNo(int recNo);
+
+    // --- notifications to a bound view. The listener runs after every change of the records
+    // (create, close, append, filter, sort) unless suspended; resuming runs it once if anything
+    // changed meanwhile.
+    void setListener(std::function<void()> listener);
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kestrel

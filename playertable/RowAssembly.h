@@ -1,0 +1,40 @@
+#pragma once
+
+#include "PlayerTable.h"
+#include "savefile/RunLog.h"
+#include "savefile/SaveData.h"
+
+#include <functional>
+#include <stdexcept>
+
+namespace kestrel {
+
+// An error while a row is worked out (a player index or nation id with no list entry, a birth
+// year that forms no date); the message names the person (its index and file offset).
+class RowError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// Name text through one index table; empty for an id or name-table index out of range.
+QString nameText(const QList<qint32> &indexTable, qint32 id, const QStringList &names);
+QString fullName(const PersonItem &person, const SaveData &data);
+QString clubText(qint32 clubId, const QStringList &clubs);
+QString nationText(quint16 nationId, const QStringList &nations);     // throws RowError
+QDate birthday(quint16 birthYear, quint16 birthDay);                   // throws RowError
+int ageAt(const QDate &birthday, const QDate &gameDate);
+QString offsetText(quint32 offset);                                    // 8 upper-case hex digits
+
+// The 70 values of one person's row (the person's player link must be set).
+RowValues buildRow(const PersonItem &person, const SaveData &data);
+
+// The row phase of a load: `beforeRecreate` (the window drops its grid columns), re-create the
+// table, "初始化数据库 %d", link every person and append one row per player with the table's
+// notifications suspended (resumed however it ends), "加载数据库 %d". An error at a person
+// leaves the rows before it and is rethrown.
+void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
+                  const std::function<void()> &beforeRecreate = {});
+
+} // namespace kestrel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+namespace kestrel {
+
+enum class FieldType { Integer, Text, DateTime, Byte };
+
+struct FieldDef
+{
+    QString name;
+    FieldType type;
+    int size;        // UTF-16 code units for text fields, 0 otherwise
+    bool required;
+};
+
+inline constexpr int kFieldCount = 70;
+
+// Positions of the fields that code names directly; the rest are runs that start here.
+namespace field {
+inline constexpr int UID = 0, Name = 1, Nation = 2, Brithday = 3, Age = 4, Club = 5, Position = 6,
+                     CA = 7, PA = 8;
+inline constexpr int FirstPersonality = 9;    // 适应 .. 脾气, 8 fields
+inline constexpr int FirstAttribute = 17;     // 传中 .. 手球, 34 fields
+inline constexpr int FirstPosition = 51;      // GK .. WR, 15 fields
+inline constexpr int LFoot = 66, RFoot = 67;
+inline constexpr int PersonOffset = 68;       // 球员信息
+inline constexpr int PlayerOffset = 69;       // 球员属性
+} // namespace field
+
+// The 70 fields of the player table, in order.
+const std::array<FieldDef, kFieldCount> &playerFields();
+
+// Position names by rating index: GK, SW, DL, DC, DR, DM, ML, MC, MR, FL, AM, FR, ST, WL, WR.
+const std::array<QString, 15> &positionNames();
+
+} // namespace kestrel
