@@ -1,0 +1,3 @@
+#include "Commands.h"
+
+int runPlayers(const QStringList &) { return 2; }

@@ -1,0 +1,3 @@
+#include "Commands.h"
+
+int runWalk(const QStringList &) { return 2; }

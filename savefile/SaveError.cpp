@@ -1,0 +1,13 @@
+#include "SaveError.h"
+
+namespace kestrel {
+
+SaveError::SaveError(qint64 offset, const QString &what)
+    : std::runtime_error((QStringLiteral("at 0x") + QString::number(offset, 16).toUpper()
+                          + QStringLiteral(": ") + what).toStdString())
+    , m_offset(offset)
+    , m_what(what)
+{
+}
+
+} // namespace kestrel
