@@ -1,0 +1,558 @@
+#include "FilterExpression.h"
+
+#include "PlayerTable.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kestrel {
+
+namespace {
+
+enum class Tok { End, Ident, QuotedIdent, String, Number, Compare, LParen, RParen, Plus, Minus,
+                 And, Or, Not, Like };
+enum class Cmp { Le, Ge, Lt, Gt, Eq, Ne };
+
+struct Token
+{
+    Tok kind = Tok::End;
+    QString text;        // identifier, string value, or the operator as written
+    qint64 number = 0;
+    Cmp cmp = Cmp::Eq;
+    int pos = 1;         // character position, from 1
+};
+
+[[noreturn]] void fail(const QString &what, int pos)
+{
+    throw FilterError(QStringLiteral("Filter expression: %1 at position %2").arg(what).arg(pos)
+                          .toStdString());
+}
+
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == QLatin1Char('_') || c.isSurrogate();
+}
+
+bool isIdentPart(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c.isSurrogate() || c.isMark();
+}
+
+QString quoted(const QString &s)
+{
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+std::vector<Token> tokenize(const QString &s)
+{
+    std::vector<Token> out;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (true) {
+        while (i < n && s[i].isSpace())
+            ++i;
+        Token t;
+        t.pos = int(i) + 1;
+        if (i >= n) {
+            out.push_back(t);
+            return out;
+        }
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // '' (or "" in a quoted name) inside stands for one quote character
+            const bool isString = c == QLatin1Char('\'');
+            qsizetype j = i + 1;
+            QString value;
+            bool closed = false;
+            while (j < n) {
+                if (s[j] == c) {
+                    if (j + 1 < n && s[j + 1] == c) {
+                        value += c;
+                        j += 2;
+                        continue;
+                    }
+                    closed = true;
+                    ++j;
+                    break;
+                }
+                value += s[j++];
+            }
+            if (!closed)
+                fail(isString ? QStringLiteral("unclosed string literal (no closing ')")
+                              : QStringLiteral("unclosed field name (no closing \")"),
+                     t.pos);
+            if (!isString && value.isEmpty())
+                fail(QStringLiteral("empty field name"), t.pos);
+            t.kind = isString ? Tok::String : Tok::QuotedIdent;
+            t.text = value;
+            i = j;
+        } else if (c.isDigit() && c.unicode() < 128) {
+            qsizetype j = i;
+            qint64 v = 0;
+            while (j < n && s[j].unicode() >= '0' && s[j].unicode() <= '9') {
+                const int d = s[j].unicode() - '0';
+                if (v > (std::numeric_limits<qint64>::max() - d) / 10)
+                    fail(QStringLiteral("number too large"), t.pos);
+                v = v * 10 + d;
+                ++j;
+            }
+            if (j < n && isIdentPart(s[j]))
+                fail(QStringLiteral("malformed number \"%1\"").arg(s.mid(i, j + 1 - i)), t.pos);
+            t.kind = Tok::Number;
+            t.number = v;
+            t.text = s.mid(i, j - i);
+            i = j;
+        } else if (isIdentStart(c)) {
+            qsizetype j = i + 1;
+            while (j < n && isIdentPart(s[j]))
+                ++j;
+            t.text = s.mid(i, j - i);
+            const QString lower = t.text.toLower();
+            if (lower == QLatin1String("and"))
+                t.kind = Tok::And;
+            else if (lower == QLatin1String("or"))
+                t.kind = Tok::Or;
+            else if (lower == QLatin1String("not"))
+                t.kind = Tok::Not;
+            else if (lower == QLatin1String("like"))
+                t.kind = Tok::Like;
+            else
+                t.kind = Tok::Ident;
+            i = j;
+        } else {
+            auto two = [&](const char *op) {
+                return i + 1 < n && s[i] == QLatin1Char(op[0]) && s[i + 1] == QLatin1Char(op[1]);
+            };
+            int len = 1;
+            t.kind = Tok::Compare;
+            if (two("<=")) {
+                t.cmp = Cmp::Le;
+                len = 2;
+            } else if (two(">=")) {
+                t.cmp = Cmp::Ge;
+                len = 2;
+            } else if (two("<>") || two("!=")) {
+                t.cmp = Cmp::Ne;
+                len = 2;
+            } else if (c == QLatin1Char('<')) {
+                t.cmp = Cmp::Lt;
+            } else if (c == QLatin1Char('>')) {
+                t.cmp = Cmp::Gt;
+            } else if (c == QLatin1Char('=')) {
+                t.cmp = Cmp::Eq;
+            } else if (c == QLatin1Char('(')) {
+                t.kind = Tok::LParen;
+            } else if (c == QLatin1Char(')')) {
+                t.kind = Tok::RParen;
+            } else if (c == QLatin1Char('+')) {
+                t.kind = Tok::Plus;
+            } else if (c == QLatin1Char('-')) {
+                t.kind = Tok::Minus;
+            } else {
+                fail(QStringLiteral("unexpected character '%1'").arg(c), t.pos);
+            }
+            t.text = s.mid(i, len);
+            i += len;
+        }
+        out.push_back(t);
+    }
+}
+
+// A like pattern: '%' is any run of characters, the empty run included; nothing else is a
+// wildcard. Case-sensitive.
+class LikePattern
+{
+public:
+    explicit LikePattern(const QString &pattern)
+    {
+        const QStringList parts = pattern.split(QLatin1Char('%'));
+        if (parts.size() == 1) {
+            m_exact = true;
+            m_prefix = pattern;
+            return;
+        }
+        m_prefix = parts.first();
+        m_suffix = parts.last();
+        for (qsizetype i = 1; i + 1 < parts.size(); ++i) {
+            if (!parts[i].isEmpty())
+                m_middle.emplace_back(parts[i], Qt::CaseSensitive);
+        }
+        m_matchesAll = m_prefix.isEmpty() && m_suffix.isEmpty() && m_middle.empty();
+    }
+
+    bool matchesAll() const { return m_matchesAll; }
+
+    bool matches(const QString &s) const
+    {
+        if (m_exact)
+            return s == m_prefix;
+        const qsizetype size = s.size();
+        if (size < m_prefix.size() + m_suffix.size())
+            return false;
+        if (!m_prefix.isEmpty() && !s.startsWith(m_prefix))
+            return false;
+        if (!m_suffix.isEmpty() && !s.endsWith(m_suffix))
+            return false;
+        qsizetype pos = m_prefix.size();
+        const qsizetype end = size - m_suffix.size();
+        for (const QStringMatcher &m : m_middle) {
+            const qsizetype at = m.indexIn(QStringView(s), pos);
+            if (at < 0 || at + m.pattern().size() > end)
+                return false;
+            pos = at + m.pattern().size();
+        }
+        return true;
+    }
+
+private:
+    bool m_exact = false;
+    bool m_matchesAll = false;
+    QString m_prefix, m_suffix;
+    std::vector<QStringMatcher> m_middle;
+};
+
+template <typename T>
+bool compareValues(Cmp op, const T &a, const T &b)
+{
+    switch (op) {
+    case Cmp::Le: return a <= b;
+    case Cmp::Ge: return a >= b;
+    case Cmp::Lt: return a < b;
+    case Cmp::Gt: return a > b;
+    case Cmp::Eq: return a == b;
+    case Cmp::Ne: return a != b;
+    }
+    return false;
+}
+
+// Keeps the rows whose value passes `keep`; a null value never passes.
+template <typename T, typename Keep>
+void keepIf(std::vector<int> &rows, const T *data, const quint8 *nulls, Keep keep)
+{
+    int *out = rows.data();
+    const int *in = rows.data();
+    const int *end = in + rows.size();
+    if (nulls) {
+        for (; in != end; ++in) {
+            const int r = *in;
+            *out = r;
+            out += (!nulls[r] && keep(data[r])) ? 1 : 0;
+        }
+    } else {
+        for (; in != end; ++in) {
+            const int r = *in;
+            *out = r;
+            out += keep(data[r]) ? 1 : 0;
+        }
+    }
+    rows.resize(size_t(out - rows.data()));
+}
+
+template <typename T>
+void keepCompared(std::vector<int> &rows, const T *data, const quint8 *nulls, Cmp op, qint64 v)
+{
+    switch (op) {
+    case Cmp::Le: keepIf(rows, data, nulls, [v](T x) { return qint64(x) <= v; }); break;
+    case Cmp::Ge: keepIf(rows, data, nulls, [v](T x) { return qint64(x) >= v; }); break;
+    case Cmp::Lt: keepIf(rows, data, nulls, [v](T x) { return qint64(x) < v; }); break;
+    case Cmp::Gt: keepIf(rows, data, nulls, [v](T x) { return qint64(x) > v; }); break;
+    case Cmp::Eq: keepIf(rows, data, nulls, [v](T x) { return qint64(x) == v; }); break;
+    case Cmp::Ne: keepIf(rows, data, nulls, [v](T x) { return qint64(x) != v; }); break;
+    }
+}
+
+void removeNulls(std::vector<int> &rows, const quint8 *nulls)
+{
+    if (!nulls)
+        return;
+    std::erase_if(rows, [nulls](int r) { return nulls[r] != 0; });
+}
+
+std::vector<int> without(const std::vector<int> &all, const std::vector<int> &some)
+{
+    std::vector<int> rest;
+    rest.reserve(all.size() - some.size());
+    std::set_difference(all.begin(), all.end(), some.begin(), some.end(),
+                        std::back_inserter(rest));
+    return rest;
+}
+
+} // namespace
+
+struct FilterExpression::Node
+{
+    enum class Kind { IntCompare, TextCompare, Like, And, Or, Not };
+    Kind kind = Kind::And;
+    int field = -1;
+    Cmp cmp = Cmp::Eq;
+    qint64 number = 0;
+    QString text;
+    std::unique_ptr<LikePattern> like;
+    bool negated = false;   // "not like"
+    std::vector<std::unique_ptr<Node>> children;
+
+    void narrow(std::vector<int> &rows, const ColumnLookup &columns) const
+    {
+        switch (kind) {
+        case Kind::IntCompare: {
+            const ColumnData col = columns(field);
+            if (col.type == FieldType::Byte)
+                keepCompared(rows, col.bytes, col.nulls, cmp, number);
+            else
+                keepCompared(rows, col.ints, col.nulls, cmp, number);
+            return;
+        }
+        case Kind::TextCompare: {
+            const ColumnData col = columns(field);
+            keepIf(rows, col.texts, col.nulls,
+                   [this](const QString &s) { return compareValues(cmp, s, text); });
+            return;
+        }
+        case Kind::Like: {
+            const ColumnData col = columns(field);
+            if (like->matchesAll()) {
+                // '%' alone (or '%%'): every text passes, nulls don't; "not like" keeps none
+                if (negated)
+                    rows.clear();
+                else
+                    removeNulls(rows, col.nulls);
+                return;
+            }
+            const LikePattern &p = *like;
+            if (negated)
+                keepIf(rows, col.texts, col.nulls, [&p](const QString &s) { return !p.matches(s); });
+            else
+                keepIf(rows, col.texts, col.nulls, [&p](const QString &s) { return p.matches(s); });
+            return;
+        }
+        case Kind::And:
+            for (const auto &c : children) {
+                if (rows.empty())
+                    return;
+                c->narrow(rows, columns);
+            }
+            return;
+        case Kind::Or: {
+            std::vector<int> passed;
+            std::vector<int> rest = rows;
+            for (const auto &c : children) {
+                if (rest.empty())
+                    break;
+                std::vector<int> hit = rest;
+                c->narrow(hit, columns);
+                if (hit.empty())
+                    continue;
+                rest = without(rest, hit);
+                std::vector<int> merged;
+                merged.reserve(passed.size() + hit.size());
+                std::merge(passed.begin(), passed.end(), hit.begin(), hit.end(),
+                           std::back_inserter(merged));
+                passed.swap(merged);
+            }
+            rows.swap(passed);
+            return;
+        }
+        case Kind::Not: {
+            std::vector<int> hit = rows;
+            children.front()->narrow(hit, columns);
+            rows = without(rows, hit);
+            return;
+        }
+        }
+    }
+};
+
+namespace {
+
+using Node = FilterExpression::Node;
+
+int lookUpField(const QString &name)
+{
+    const auto &fields = playerFields();
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (fields[i].name == name)
+            return i;
+    }
+    // Field names are unique without regard to case, so a differently cased name is unambiguous
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString typeName(FieldType type)
+{
+    switch (type) {
+    case FieldType::Integer: return QStringLiteral("integer");
+    case FieldType::Byte: return QStringLiteral("byte");
+    case FieldType::Text: return QStringLiteral("text");
+    case FieldType::DateTime: return QStringLiteral("date");
+    }
+    return {};
+}
+
+class Parser
+{
+public:
+    explicit Parser(std::vector<Token> tokens) : m_tokens(std::move(tokens)) {}
+
+    std::unique_ptr<Node> parseAll()
+    {
+        auto root = parseOr();
+        if (peek().kind != Tok::End) {
+            const Token &t = peek();
+            fail(QStringLiteral("unexpected \"%1\" after a complete condition").arg(t.text), t.pos);
+        }
+        return root;
+    }
+
+private:
+    const Token &peek() const { return m_tokens[m_at]; }
+    const Token &take() { return m_tokens[m_at < m_tokens.size() - 1 ? m_at++ : m_at]; }
+
+    static QString describe(const Token &t)
+    {
+        if (t.kind == Tok::End)
+            return QStringLiteral("the end of the expression");
+        if (t.kind == Tok::String)
+            return QLatin1Char('\'') + t.text + QLatin1Char('\'');
+        return quoted(t.text);
+    }
+
+    std::unique_ptr<Node> parseChain(Tok joiner, Node::Kind kind,
+                                      std::unique_ptr<Node> (Parser::*operand)())
+    {
+        auto first = (this->*operand)();
+        if (peek().kind != joiner)
+            return first;
+        auto chain = std::make_unique<Node>();
+        chain->kind = kind;
+        chain->children.push_back(std::move(first));
+        while (peek().kind == joiner) {
+            take();
+            chain->children.push_back((this->*operand)());
+        }
+        return chain;
+    }
+
+    std::unique_ptr<Node> parseOr() { return parseChain(Tok::Or, Node::Kind::Or, &Parser::parseAnd); }
+    std::unique_ptr<Node> parseAnd() { return parseChain(Tok::And, Node::Kind::And, &Parser::parseNot); }
+
+    std::unique_ptr<Node> parseNot()
+    {
+        if (peek().kind != Tok::Not)
+            return parsePrimary();
+        take();
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Kind::Not;
+        node->children.push_back(parseNot());
+        return node;
+    }
+
+    std::unique_ptr<Node> parsePrimary()
+    {
+        const Token t = take();
+        if (t.kind == Tok::LParen) {
+            auto inner = parseOr();
+            if (peek().kind != Tok::RParen)
+                fail(QStringLiteral("expected ')' to close the '(' at position %1, found %2")
+                         .arg(t.pos).arg(describe(peek())),
+                     peek().pos);
+            take();
+            return inner;
+        }
+        if (t.kind == Tok::End)
+            fail(QStringLiteral("missing condition at the end of the expression"), t.pos);
+        if (t.kind != Tok::Ident && t.kind != Tok::QuotedIdent)
+            fail(QStringLiteral("expected a field name, found %1").arg(describe(t)), t.pos);
+
+        const int field = lookUpField(t.text);
+        if (field < 0)
+            fail(QStringLiteral("unknown field %1").arg(quoted(t.text)), t.pos);
+        const FieldDef &def = playerFields()[field];
+
+        auto node = std::make_unique<Node>();
+        node->field = field;
+        const Token op = take();
+        if (op.kind == Tok::Like || (op.kind == Tok::Not && peek().kind == Tok::Like)) {
+            if (op.kind == Tok::Not) {
+                node->negated = true;
+                take();
+            }
+            const Token pattern = take();
+            if (pattern.kind != Tok::String)
+                fail(QStringLiteral("missing quoted pattern after like, found %1")
+                         .arg(describe(pattern)),
+                     pattern.pos);
+            if (def.type != FieldType::Text)
+                fail(QStringLiteral("like needs a text field, but %1 is a %2 field")
+                         .arg(quoted(def.name), typeName(def.type)),
+                     t.pos);
+            node->kind = Node::Kind::Like;
+            node->like = std::make_unique<LikePattern>(pattern.text);
+            return node;
+        }
+        if (op.kind != Tok::Compare)
+            fail(QStringLiteral("expected a comparison operator or like after %1, found %2")
+                     .arg(quoted(t.text), describe(op)),
+                 op.pos);
+        node->cmp = op.cmp;
+
+        Token value = take();
+        bool negative = false;
+        if (value.kind == Tok::Plus || value.kind == Tok::Minus) {
+            negative = value.kind == Tok::Minus;
+            value = take();
+            if (value.kind != Tok::Number)
+                fail(QStringLiteral("missing number after the sign, found %1").arg(describe(value)),
+                     value.pos);
+        }
+        if (value.kind == Tok::Number) {
+            if (def.type != FieldType::Integer && def.type != FieldType::Byte)
+                fail(QStringLiteral("%1 is a %2 field and cannot be compared with a number")
+                         .arg(quoted(def.name), typeName(def.type)),
+                     t.pos);
+            node->kind = Node::Kind::IntCompare;
+            node->number = negative ? -value.number : value.number;
+            return node;
+        }
+        if (value.kind == Tok::String) {
+            if (def.type != FieldType::Text)
+                fail(QStringLiteral("%1 is a %2 field and cannot be compared with a text")
+                         .arg(quoted(def.name), typeName(def.type)),
+                     t.pos);
+            node->kind = Node::Kind::TextCompare;
+            node->text = value.text;
+            return node;
+        }
+        fail(QStringLiteral("missing value after \"%1\", found %2").arg(op.text, describe(value)),
+             value.pos);
+    }
+
+    std::vector<Token> m_tokens;
+    size_t m_at = 0;
+};
+
+} // namespace
+
+FilterExpression::FilterExpression() = default;
+FilterExpression::~FilterExpression() = default;
+
+std::unique_ptr<FilterExpression> FilterExpression::parse(const QString &text)
+{
+    std::unique_ptr<FilterExpression> e(new FilterExpression);
+    if (text.trimmed().isEmpty())
+        return e;
+    Parser parser(tokenize(text));
+    e->m_root = parser.parseAll();
+    return e;
+}
+
+void FilterExpression::narrow(std::vector<int> &rows, const ColumnLookup &columns) const
+{
+    if (m_root)
+        m_root->narrow(rows, columns);
+}
+
+} // namespace kestrel
