@@ -1,3 +1,277 @@
 #include "Commands.h"
 
-int runPlayers(const QStringList &) { return 2; }
+#include "export/Exporters.h"
+#include "playertable/LoadPath.h"
+#include "playertable/PlayerTable.h"
+#include "savefile/SaveData.h"
+
+#include <QFile>
+#include <cstdio>
+
+using namespace kestrel;
+
+namespace {
+
+const char kPlayersUsage[] =
+    "usage: kestrel-cli players SAVE [--filter EXPR] [--sort TEXT] [--columns LIST|all]\n"
+    "                               [--format csv|xls|json] [--output FILE] [--no-title]\n"
+    "\n"
+    "Loads SAVE and writes its players, one record per row.\n"
+    "  --filter EXPR     keep the rows that pass EXPR, in the table's filter language\n"
+    "                    (e.g. \"PA >= 150 and Club like '%United%'\"); default: every row\n"
+    "  --sort TEXT       FIELD:D (descending) or FIELD:A (ascending); default PA:D\n"
+    "  --columns LIST    comma-separated field names, written in field order;\n"
+    "                    default Name,Nation,Age,Club,Position,CA,PA; 'all' for the 70 fields\n"
+    "  --format FORMAT   csv (default), xls (BIFF worksheet, needs --output) or json\n"
+    "  --output FILE     write to FILE instead of standard output\n"
+    "  --no-title        leave out the title line (csv) or row (xls)\n"
+    "Exit status: 0 success, 1 the load did not complete, 2 usage, filter or write error.\n";
+
+struct UsageError
+{
+    QString message;
+};
+
+struct Options
+{
+    QString save;
+    QString filter;
+    QString sort = QStringLiteral("PA:D");
+    QString columns = QStringLiteral("Name,Nation,Age,Club,Position,CA,PA");
+    QString format = QStringLiteral("csv");
+    QString output;
+    bool title = true;
+    bool help = false;
+};
+
+Options parseArgs(const QStringList &args)
+{
+    Options options;
+    bool haveSave = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                throw UsageError{QStringLiteral("%1 needs a value").arg(arg)};
+            return args[++i];
+        };
+        if (arg == u"--help" || arg == u"-h")
+            options.help = true;
+        else if (arg == u"--filter")
+            options.filter = value();
+        else if (arg == u"--sort")
+            options.sort = value();
+        else if (arg == u"--columns")
+            options.columns = value();
+        else if (arg == u"--format")
+            options.format = value();
+        else if (arg == u"--output")
+            options.output = value();
+        else if (arg == u"--no-title")
+            options.title = false;
+        else if (arg.startsWith(u"--"))
+            throw UsageError{QStringLiteral("unknown option %1").arg(arg)};
+        else if (haveSave)
+            throw UsageError{QStringLiteral("more than one save given: %1").arg(arg)};
+        else {
+            options.save = arg;
+            haveSave = true;
+        }
+    }
+    if (options.help)
+        return options;
+    if (!haveSave || options.save.isEmpty())
+        throw UsageError{QStringLiteral("no save file given")};
+    if (options.format != u"csv" && options.format != u"xls" && options.format != u"json")
+        throw UsageError{QStringLiteral("unknown format %1 (csv, xls or json)").arg(options.format)};
+    if (options.format == u"xls" && options.output.isEmpty())
+        throw UsageError{QStringLiteral("--format xls needs --output FILE")};
+    return options;
+}
+
+std::vector<bool> shownColumns(const PlayerTable &table, const QString &list)
+{
+    std::vector<bool> shown(size_t(table.fieldCount()), false);
+    if (list.trimmed() == u"all") {
+        shown.assign(shown.size(), true);
+        return shown;
+    }
+    for (const QString &part : list.split(u',')) {
+        const QString name = part.trimmed();
+        if (name.isEmpty())
+            continue;
+        const int index = table.fieldIndex(name);
+        if (index < 0)
+            throw UsageError{QStringLiteral("unknown column %1").arg(name)};
+        shown[size_t(index)] = true;
+    }
+    return shown;
+}
+
+// Texts are escaped as JSON requires; everything else passes as UTF-8.
+QByteArray jsonString(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    qsizetype runStart = 0;
+    auto flush = [&](qsizetype end) {
+        if (end > runStart)
+            out += QStringView(text).sliced(runStart, end - runStart).toUtf8();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        const char *escape = nullptr;
+        char hexEscape[8];
+        if (u == u'"')
+            escape = "\\\"";
+        else if (u == u'\\')
+            escape = "\\\\";
+        else if (u == u'\n')
+            escape = "\\n";
+        else if (u == u'\r')
+            escape = "\\r";
+        else if (u == u'\t')
+            escape = "\\t";
+        else if (u < 0x20) {
+            std::snprintf(hexEscape, sizeof hexEscape, "\\u%04x", unsigned(u));
+            escape = hexEscape;
+        }
+        if (escape) {
+            flush(i);
+            out += escape;
+            runStart = i + 1;
+        }
+    }
+    flush(text.size());
+    out += '"';
+    return out;
+}
+
+QByteArray jsonBytes(PlayerTable &table, const std::vector<bool> &shown)
+{
+    std::vector<int> fields;
+    std::vector<QByteArray> keys;
+    for (int i = 0; i < table.fieldCount(); ++i)
+        if (shown[size_t(i)]) {
+            fields.push_back(i);
+            keys.push_back(jsonString(table.field(i).name) + ':');
+        }
+
+    QByteArray out = "[";
+    bool firstRecord = true;
+    for (int row : table.records()) {
+        out += firstRecord ? "\n{" : ",\n{";
+        firstRecord = false;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const int f = fields[k];
+            if (k)
+                out += ',';
+            out += keys[k];
+            if (table.isNull(row, f)) {
+                out += "null";
+                continue;
+            }
+            switch (table.field(f).type) {
+            case FieldType::Integer:
+            case FieldType::Byte:
+                out += QByteArray::number(table.intValue(row, f));
+                break;
+            case FieldType::Text:
+                out += jsonString(table.textValue(row, f));
+                break;
+            case FieldType::DateTime:
+                out += jsonString(table.dateValue(row, f).toString(Qt::ISODate));
+                break;
+            }
+        }
+        out += '}';
+    }
+    out += firstRecord ? "]\n" : "\n]\n";
+    return out;
+}
+
+bool writeStdout(const QByteArray &bytes)
+{
+    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size())
+           && std::fflush(stdout) == 0;
+}
+
+void writeBytes(const QString &output, const QByteArray &bytes)
+{
+    if (output.isEmpty()) {
+        if (!writeStdout(bytes))
+            throw ExportError("cannot write to standard output");
+        return;
+    }
+    QFile file(output);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+        || !file.flush())
+        throw ExportError(QStringLiteral("cannot write %1: %2").arg(output, file.errorString()).toStdString());
+}
+
+void printError(const QString &message)
+{
+    std::fprintf(stderr, "kestrel-cli players: %s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int runPlayers(const QStringList &args)
+{
+    Options options;
+    try {
+        options = parseArgs(args);
+    } catch (const UsageError &e) {
+        printError(e.message);
+        std::fputs(kPlayersUsage, stderr);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kPlayersUsage, stdout);
+        return 0;
+    }
+
+    PlayerTable table;
+    std::vector<bool> shown;
+    try {
+        shown = shownColumns(table, options.columns);
+    } catch (const UsageError &e) {
+        printError(e.message);
+        return 2;
+    }
+
+    SaveData data;
+    RunLog log;
+    try {
+        loadPlayers(options.save, data, table, log);
+    } catch (const std::exception &e) {
+        printError(QStringLiteral("the load of %1 did not complete: %2")
+                       .arg(options.save, QString::fromUtf8(e.what())));
+        return 1;
+    }
+
+    try {
+        if (!options.filter.isEmpty()) {
+            table.setFilterText(options.filter);
+            table.setFiltered(true);
+        }
+        table.setSortText(options.sort);
+
+        ExportOptions exportOptions;
+        exportOptions.shown = shown;
+        exportOptions.writeTitle = options.title;
+        if (options.format == u"xls")
+            exportBiff(table, options.output, exportOptions);
+        else if (options.format == u"csv" && !options.output.isEmpty())
+            exportCsv(table, options.output, exportOptions);
+        else if (options.format == u"csv")
+            writeBytes(QString(), csvBytes(table, exportOptions));
+        else
+            writeBytes(options.output, jsonBytes(table, shown));
+    } catch (const std::exception &e) {
+        printError(QString::fromUtf8(e.what()));
+        return 2;
+    }
+    return 0;
+}

@@ -1,1 +1,293 @@
 #include "Exporters.h"
+
+#include <QBuffer>
+#include <QSaveFile>
+#include <QStringEncoder>
+#include <charconv>
+
+namespace kestrel {
+
+namespace {
+
+// Resumes the table's bound controls however the walk ends. On the normal path release()
+// resumes them so that an error of the listener reaches the caller; on unwinding it must not.
+class ControlsGuard
+{
+public:
+    explicit ControlsGuard(PlayerTable &table) : m_table(table) { m_table.disableControls(); }
+    ~ControlsGuard()
+    {
+        if (m_active) {
+            try {
+                m_table.enableControls();
+            } catch (...) {
+                // Already unwinding with the error that ended the export; that one is reported.
+            }
+        }
+    }
+    void release()
+    {
+        m_active = false;
+        m_table.enableControls();
+    }
+    ControlsGuard(const ControlsGuard &) = delete;
+    ControlsGuard &operator=(const ControlsGuard &) = delete;
+
+private:
+    PlayerTable &m_table;
+    bool m_active = true;
+};
+
+std::vector<int> shownFields(const PlayerTable &table, const ExportOptions &options)
+{
+    std::vector<int> fields;
+    const int count = std::min<int>(table.fieldCount(), int(options.shown.size()));
+    for (int i = 0; i < count; ++i)
+        if (options.shown[size_t(i)])
+            fields.push_back(i);
+    return fields;
+}
+
+// Walks the records in the table's order with its cursor, which ends on the last record.
+template <typename PerRecord>
+void walkRecords(PlayerTable &table, const ExportOptions &options, PerRecord &&perRecord)
+{
+    ControlsGuard controls(table);
+    table.first();
+    while (!table.eof()) {
+        perRecord(table.rowAt(table.recNo() - 1));
+        table.next();
+        if (options.afterRecord)
+            options.afterRecord();
+    }
+    controls.release();
+}
+
+// Appends the text form of one value: decimal integers without a temporary string, texts and
+// dates as the table gives them; nothing for a null value.
+void appendValue(QString &out, const PlayerTable &table, int row, int field)
+{
+    if (table.isNull(row, field))
+        return;
+    switch (table.field(field).type) {
+    case FieldType::Integer:
+    case FieldType::Byte: {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, table.intValue(row, field)).ptr;
+        out += QLatin1StringView(digits, end - digits);
+        return;
+    }
+    case FieldType::Text:
+        out += table.textValue(row, field);
+        return;
+    case FieldType::DateTime:
+        out += table.valueText(row, field);
+        return;
+    }
+}
+
+bool needsQuotes(QStringView value)
+{
+    for (QChar c : value)
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
+            return true;
+    return false;
+}
+
+// Appends a text value, quoted RFC 4180 style only when it holds a separator, a quote or a
+// line break, so that ordinary values come out exactly as they are.
+void appendCsvText(QString &out, QStringView value)
+{
+    if (!needsQuotes(value)) {
+        out += value;
+        return;
+    }
+    out += u'"';
+    for (QChar c : value) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    out += u'"';
+}
+
+void appendCsvValue(QString &out, const PlayerTable &table, int row, int field, QString &scratch)
+{
+    const FieldType type = table.field(field).type;
+    if (type == FieldType::Integer || type == FieldType::Byte) {
+        appendValue(out, table, row, field);
+        return;
+    }
+    scratch.clear();
+    appendValue(scratch, table, row, field);
+    appendCsvText(out, scratch);
+}
+
+QStringEncoder systemEncoder()
+{
+    return QStringEncoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+}
+
+QByteArray encodeLabel(QStringEncoder &encoder, quint16 row, quint16 column, const QString &text)
+{
+    const QByteArray bytes = encoder.encode(text);
+    if (bytes.size() > kBiffMaxTextBytes)
+        throw ExportError(QStringLiteral("BIFF cell at row %1, column %2: the text takes %3 bytes, "
+                                         "more than the %4 a LABEL record can hold")
+                              .arg(row)
+                              .arg(column)
+                              .arg(bytes.size())
+                              .arg(kBiffMaxTextBytes)
+                              .toStdString());
+    const quint16 n = quint16(bytes.size());
+    const quint16 header[6] = {0x0204, quint16(n + 8), row, column, 0, n};
+    QByteArray record;
+    record.reserve(12 + n);
+    for (quint16 v : header) {
+        record.append(char(v & 0xFF));
+        record.append(char(v >> 8));
+    }
+    record.append(bytes);
+    return record;
+}
+
+void checkRowLimit(const PlayerTable &table, const ExportOptions &options)
+{
+    if (shownFields(table, options).empty())
+        return;   // no cell is written, so no row is used
+    const qint64 rows = qint64(table.recordCount()) + (options.writeTitle ? 1 : 0);
+    if (rows > kBiffMaxRows)
+        throw ExportError(QStringLiteral("a BIFF worksheet addresses at most %1 rows including the "
+                                         "title; %2 records%3 need %4")
+                              .arg(kBiffMaxRows)
+                              .arg(table.recordCount())
+                              .arg(options.writeTitle ? QStringLiteral(" and the title") : QString())
+                              .arg(rows)
+                              .toStdString());
+}
+
+// The BIFF writer over any device; `where` names the destination in write errors.
+void writeBiffTo(PlayerTable &table, QIODevice &out, const ExportOptions &options, const QString &where)
+{
+    checkRowLimit(table, options);
+    const std::vector<int> fields = shownFields(table, options);
+    QStringEncoder encoder = systemEncoder();
+
+    auto write = [&](const QByteArray &bytes) {
+        if (out.write(bytes) != bytes.size())
+            throw ExportError(QStringLiteral("cannot write %1: %2").arg(where, out.errorString()).toStdString());
+    };
+
+    static const char kBof[] = {0x09, 0x08, 0x08, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00};
+    static const char kEof[] = {0x0A, 0x00, 0x00, 0x00};
+    write(QByteArray::fromRawData(kBof, sizeof kBof));
+
+    // The cell position: each record fills columns 0..visible-1 of one row.
+    const int visible = int(fields.size());
+    int row = 0, column = 0;
+    auto writeLabelCell = [&](const QString &text) {
+        write(encodeLabel(encoder, quint16(row), quint16(column), text));
+        if (column == visible - 1) {
+            ++row;
+            column = 0;
+        } else {
+            ++column;
+        }
+    };
+
+    if (options.writeTitle)
+        for (int f : fields)
+            writeLabelCell(table.field(f).name);
+
+    QString text;
+    walkRecords(table, options, [&](int r) {
+        for (int f : fields) {
+            text.clear();
+            appendValue(text, table, r, f);
+            writeLabelCell(text);
+        }
+    });
+
+    write(QByteArray::fromRawData(kEof, sizeof kEof));
+}
+
+} // namespace
+
+QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
+{
+    const std::vector<int> fields = shownFields(table, options);
+    QString text;
+    text.reserve(qsizetype(table.recordCount() + 1) * qsizetype(fields.size() * 8 + 2));
+
+    if (options.writeTitle) {
+        bool firstValue = true;
+        for (int f : fields) {
+            if (!firstValue)
+                text += u',';
+            firstValue = false;
+            appendCsvText(text, table.field(f).name);
+        }
+        text += u"\r\n";
+    }
+
+    QString scratch;
+    walkRecords(table, options, [&](int row) {
+        bool firstValue = true;
+        for (int f : fields) {
+            if (!firstValue)
+                text += u',';
+            firstValue = false;
+            appendCsvValue(text, table, row, f, scratch);
+        }
+        text += u"\r\n";
+    });
+
+    QStringEncoder encoder = systemEncoder();
+    return encoder.encode(text);
+}
+
+void exportCsv(PlayerTable &table, const QString &fileName, const ExportOptions &options)
+{
+    const QByteArray bytes = csvBytes(table, options);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ExportError(QStringLiteral("cannot create %1: %2").arg(fileName, file.errorString()).toStdString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw ExportError(QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString()).toStdString());
+}
+
+void writeBiff(PlayerTable &table, QIODevice &out, const ExportOptions &options)
+{
+    writeBiffTo(table, out, options, QStringLiteral("the output device"));
+}
+
+QByteArray biffBytes(PlayerTable &table, const ExportOptions &options)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writeBiffTo(table, buffer, options, QStringLiteral("the memory buffer"));
+    return bytes;
+}
+
+void exportBiff(PlayerTable &table, const QString &fileName, const ExportOptions &options)
+{
+    // Refused before the file system is touched.
+    checkRowLimit(table, options);
+    // Written through a temporary file that replaces the old one only when complete, so an
+    // error never leaves a partial worksheet behind.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ExportError(QStringLiteral("cannot create %1: %2").arg(fileName, file.errorString()).toStdString());
+    writeBiffTo(table, file, options, fileName);
+    if (!file.commit())
+        throw ExportError(QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString()).toStdString());
+}
+
+QByteArray biffLabel(quint16 row, quint16 column, const QString &text)
+{
+    QStringEncoder encoder = systemEncoder();
+    return encodeLabel(encoder, row, column, text);
+}
+
+} // namespace kestrel

@@ -37,10 +37,20 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options);
 void exportCsv(PlayerTable &table, const QString &fileName, const ExportOptions &options);
 
 // BIFF worksheet: BOF, one LABEL per shown value (row-major, wrapping at the shown column count),
-// EOF. More records than the 16-bit row number can address is refused before anything is
-// written. An existing file is deleted first.
+// EOF. More records than the 16-bit row number can address, or a text too long for a LABEL
+// record, is refused with ExportError. exportBiff writes through a temporary file that replaces
+// an existing file only once complete: an error leaves no partial file and the old one intact.
 void writeBiff(PlayerTable &table, QIODevice &out, const ExportOptions &options);
 QByteArray biffBytes(PlayerTable &table, const ExportOptions &options);
 void exportBiff(PlayerTable &table, const QString &fileName, const ExportOptions &options);
+
+// Limits of the BIFF layout as written: a 16-bit row number (title row included) and a 16-bit
+// byte count that must leave room for the 8 bytes after the length field.
+inline constexpr qint64 kBiffMaxRows = 65536;
+inline constexpr qint64 kBiffMaxTextBytes = 65527;
+
+// One LABEL record (id 0x0204) for a text cell; throws ExportError when the text takes more
+// than kBiffMaxTextBytes bytes in the system encoding.
+QByteArray biffLabel(quint16 row, quint16 column, const QString &text);
 
 } // namespace kestrel

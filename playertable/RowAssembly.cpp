@@ -1,0 +1,219 @@
+#include "RowAssembly.h"
+
+#include "AttributeScale.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kestrel {
+
+namespace {
+
+const QString &noneText()
+{
+    static const QString none = QStringLiteral("None");
+    return none;
+}
+
+// Which attribute bytes pass through the attribute scale (the rest are stored as signed bytes).
+constexpr std::array<bool, kAttributeCount> kScaled{
+    true,  true,  true,  true,  true,  false, false, true,  true,  false, false, false,
+    false, false, false, false, false, false, false, false, false, false, true,  true,
+    true,  false, false, true,  true,  false, true,  true,  true,  true};
+static_assert(std::count(kScaled.begin(), kScaled.end(), true) == 16);
+
+QString personText(size_t index, const PersonItem &person)
+{
+    return QStringLiteral("person %1 (block at 0x%2)")
+        .arg(index)
+        .arg(RunLog::hex(person.fileOffset));
+}
+
+// Resumes the table's bound controls however the row loop ends. On the normal path release()
+// resumes them so that an error of the listener reaches the caller; on unwinding it must not.
+class ControlsGuard
+{
+public:
+    explicit ControlsGuard(PlayerTable &table) : m_table(table) { m_table.disableControls(); }
+    ~ControlsGuard()
+    {
+        if (m_active) {
+            try {
+                m_table.enableControls();
+            } catch (...) {
+                // Already unwinding with the error that ended the load; that one is reported.
+            }
+        }
+    }
+    void release()
+    {
+        m_active = false;
+        m_table.enableControls();
+    }
+    ControlsGuard(const ControlsGuard &) = delete;
+    ControlsGuard &operator=(const ControlsGuard &) = delete;
+
+private:
+    PlayerTable &m_table;
+    bool m_active = true;
+};
+
+// Fills `row` with the 70 values of one person; every slot is assigned, so one buffer serves
+// every row.
+void fillRow(RowValues &row, const PersonItem &person, const SaveData &data)
+{
+    const PlayerItem &player = *person.player;
+    const QDate born = birthday(person.birthYear(), person.birthDay());
+
+    row[field::UID] = qint64(person.uid());
+    row[field::Name] = fullName(person, data);
+    row[field::Nation] = nationText(person.nationId(), data.nations);
+    row[field::Brithday] = born;
+    row[field::Age] = qint64(ageAt(born, data.gameDate));
+    row[field::Club] = clubText(person.clubId(), data.clubs);
+    row[field::Position] = positionSummary(player);
+    row[field::CA] = qint64(player.ca());
+    row[field::PA] = qint64(player.pa());
+    for (int i = 0; i < kPersonalityCount; ++i)
+        row[field::FirstPersonality + i] = qint64(person.personality(i));
+    const quint16 ca = player.ca();
+    for (int i = 0; i < kAttributeCount; ++i) {
+        const qint8 raw = player.attribute(i);
+        row[field::FirstAttribute + i] = qint64(kScaled[i] ? scaleAttribute(raw, ca) : raw);
+    }
+    for (int i = 0; i < kPositionCount; ++i)
+        row[field::FirstPosition + i] = qint64(qint8(player.positionRating(i)));
+    row[field::LFoot] = qint64(player.leftFoot());
+    row[field::RFoot] = qint64(player.rightFoot());
+    row[field::PersonOffset] = offsetText(person.fileOffset);
+    row[field::PlayerOffset] = offsetText(player.fileOffset);
+}
+
+} // namespace
+
+QString nameText(const QList<qint32> &indexTable, qint32 id, const QStringList &names)
+{
+    if (id < 0 || id >= indexTable.size())
+        return {};
+    const qint32 n = indexTable[id];
+    if (n < 0 || n >= names.size())
+        return {};
+    return names[n];
+}
+
+QString fullName(const PersonItem &person, const SaveData &data)
+{
+    // 65535 over the whole field: -1 (all bits set) is an ordinary, out-of-range id.
+    if (person.commonNameId() != 65535) {
+        QString common = nameText(data.commonNameIndex, person.commonNameId(), data.names);
+        if (!common.isEmpty())
+            return common;
+    }
+    const QString first = nameText(data.firstNameIndex, person.firstNameId(), data.names);
+    const QString second = nameText(data.secondNameIndex, person.secondNameId(), data.names);
+    QString name;
+    name.reserve(first.size() + 1 + second.size());
+    name += first;
+    name += QLatin1Char(' ');
+    name += second;
+    return name;
+}
+
+QString clubText(qint32 clubId, const QStringList &clubs)
+{
+    if (clubId < 0 || clubId >= clubs.size())
+        return noneText();
+    return clubs[clubId];
+}
+
+QString nationText(quint16 nationId, const QStringList &nations)
+{
+    if (nationId >= nations.size())
+        throw RowError(QStringLiteral("list index error: nation id %1 has no nation name (%2 nations)")
+                           .arg(nationId)
+                           .arg(nations.size())
+                           .toStdString());
+    return nations[nationId];
+}
+
+QDate birthday(quint16 birthYear, quint16 birthDay)
+{
+    if (birthYear < 1 || birthYear > 9999)
+        throw RowError(QStringLiteral("conversion error: birth year %1 forms no date (1 to 9999)")
+                           .arg(birthYear)
+                           .toStdString());
+    return QDate(birthYear, 1, 1).addDays(birthDay);
+}
+
+int ageAt(const QDate &birthday, const QDate &gameDate)
+{
+    // Both lie at midnight, so whole 365.25-day years of the millisecond difference are
+    // exactly days * 4 / 1461 in integers.
+    const qint64 days = std::llabs(gameDate.toJulianDay() - birthday.toJulianDay());
+    return int(days * 4 / 1461);
+}
+
+QString offsetText(quint32 offset)
+{
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    char16_t text[8];
+    for (int i = 7; i >= 0; --i) {
+        text[i] = kDigits[offset & 0xF];
+        offset >>= 4;
+    }
+    return QString(reinterpret_cast<const QChar *>(text), 8);
+}
+
+RowValues buildRow(const PersonItem &person, const SaveData &data)
+{
+    RowValues row;
+    fillRow(row, person, data);
+    return row;
+}
+
+void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
+                  const std::function<void()> &beforeRecreate)
+{
+    if (beforeRecreate)
+        beforeRecreate();
+    table.close();
+    table.create();
+    log.timing(QStringLiteral("初始化数据库 %d"));
+
+    const qint64 playerCount = qint64(data.players.size());
+    int rows = 0;
+    for (const PersonItem &person : data.persons)
+        rows += person.playerIndex() >= 0 && person.playerIndex() < playerCount;
+    table.reserve(rows);
+
+    ControlsGuard controls(table);
+    RowValues row;
+    for (size_t i = 0; i < data.persons.size(); ++i) {
+        PersonItem &person = data.persons[i];
+        const qint32 index = person.playerIndex();
+        if (index == -1) {
+            person.player = &PlayerItem::zero();
+            continue;
+        }
+        if (index < 0 || index >= playerCount)
+            throw RowError(QStringLiteral("%1: list index error: player index %2 is outside the "
+                                          "player items (0 to %3)")
+                               .arg(personText(i, person))
+                               .arg(index)
+                               .arg(playerCount - 1)
+                               .toStdString());
+        person.player = &data.players[size_t(index)];
+        try {
+            fillRow(row, person, data);
+            table.appendRow(std::move(row));
+        } catch (const TableError &e) {
+            throw TableError(QStringLiteral("%1: %2").arg(personText(i, person), e.message()).toStdString());
+        } catch (const RowError &e) {
+            throw RowError(QStringLiteral("%1: %2").arg(personText(i, person), e.message()).toStdString());
+        }
+    }
+    controls.release();
+    log.timing(QStringLiteral("加载数据库 %d"));
+}
+
+} // namespace kestrel
