@@ -57,9 +57,16 @@ struct Club
     std::optional<qint32> nameLength; // overrides L1 as written (damaged records)
 };
 
+// After the last club the club resync search skips its id test and lands on the first
+// competition's first string (8 bytes after the competition count), so the walk position becomes
+// the competition count. That needs the first competition's first and second strings non-empty
+// with a non-zero last byte, and the low bytes of the second and third lengths non-zero (hence a
+// non-empty third by default). With no competitions there is nothing to land on: the search either
+// finds nothing, leaving the walk at the end of the last club's 336 bytes (which is the competition
+// count only when the last club has no trailer), or matches some later byte run by chance.
 struct Competition
 {
-    QByteArray first = "Cup", second = "C", third = "";
+    QByteArray first = "Cup", second = "C", third = "CUP";
     qint32 m = 0;                     // 8*m bytes follow
 };
 
@@ -77,9 +84,13 @@ struct ThreeStrings
     QByteArray a, b, c;
 };
 
+// Counts and lengths are written as given (or as overridden), but the records written are always
+// the ones listed: a count that disagrees with them, or a negative count, makes a damaged file
+// whose SaveLayout offsets are where the writer put things, not where a reader would look.
 struct SaveSpec
 {
-    // Header text at offset 0 (zero-padded up to 273). Empty: "FMM2023 save - <first> <second>".
+    // Header text at offset 0 (zero-padded up to 273; a longer text is cut at 273).
+    // Empty: "FMM2023 save - <first> <second>".
     QByteArray header;
     QByteArray managerFirst = "Li";
     QByteArray managerSecond = "Wei";
@@ -102,7 +113,7 @@ struct SaveSpec
 
     QByteArray beforeAnchor;          // bytes between the nation section and the anchor
     bool anchorSwapped = false;       // store the second name first
-    bool writeAnchor = true;
+    bool writeAnchor = true;          // false: no names at all, the tables follow beforeAnchor
     QList<qint32> secondNameIndex, firstNameIndex, commonNameIndex;
     qint32 trailerBytes = 300;        // zero bytes after the last table (the anchor search needs
                                       // 256 bytes after the names)
@@ -117,7 +128,7 @@ struct SaveLayout
     qint64 clubSection = 0;           // C
     qint64 competitionSection = 0;    // M
     qint64 nationSection = 0;         // N
-    qint64 anchorNames = 0;           // p of the first stored name
+    qint64 anchorNames = 0;           // p of the first stored name; -1 without an anchor
     qint64 tables = 0;                // A
     std::array<qint64, 3> tableEnds{};
     std::vector<quint32> personOffsets, playerOffsets;

@@ -1,1 +1,84 @@
-int main() { return 0; }
+// savegen: writes the demo save or a large benchmark save.
+//   savegen demo OUT
+//   savegen large OUT [--persons N] [--players M] [--seed S]
+// Exit 0 on success, 1 when OUT cannot be written, 2 on a usage error.
+
+#include "SaveGen.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+#include <cstdio>
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: savegen demo OUT\n"
+               "       savegen large OUT [--persons N] [--players M] [--seed S]\n",
+               stderr);
+    return 2;
+}
+
+bool parseCount(const char *text, qint64 max, qint64 &out)
+{
+    bool ok = false;
+    const qint64 v = QByteArray(text).toLongLong(&ok);
+    if (!ok || v < 0 || v > max)
+        return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace kestrel::savegen;
+    if (argc < 3)
+        return usage();
+    const QByteArray kind = argv[1];
+    const QString out = QString::fromLocal8Bit(argv[2]);
+
+    QElapsedTimer timer;
+    timer.start();
+    SaveSpec spec;
+    if (kind == "demo") {
+        if (argc != 3)
+            return usage();
+        spec = demoSpec();
+    } else if (kind == "large") {
+        qint64 persons = 200000, players = 100000, seed = 1;
+        for (int i = 3; i < argc; i += 2) {
+            const QByteArray flag = argv[i];
+            if (i + 1 >= argc)
+                return usage();
+            qint64 *target = flag == "--persons" ? &persons : flag == "--players" ? &players
+                           : flag == "--seed" ? &seed : nullptr;
+            const qint64 max = flag == "--seed" ? qint64(UINT32_MAX) : 20000000;
+            if (!target || !parseCount(argv[i + 1], max, *target))
+                return usage();
+        }
+        spec = largeSpec(int(persons), int(players), quint32(seed));
+    } else {
+        return usage();
+    }
+    const qint64 specMs = timer.restart();
+    SaveLayout layout;
+    const QByteArray bytes = writeSave(spec, &layout);
+    const qint64 writeMs = timer.restart();
+
+    QFile file(out);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "savegen: cannot write %s: %s\n", qPrintable(out), qPrintable(file.errorString()));
+        return 1;
+    }
+    file.close();
+    std::fprintf(stderr,
+                 "savegen: %s: %lld bytes, %zu persons, %zu players, %zu clubs, %zu nations, %lld names; "
+                 "world %lld ms, bytes %lld ms, file %lld ms\n",
+                 qPrintable(out), qint64(bytes.size()), spec.persons.size(), spec.players.size(),
+                 spec.clubs.size(), spec.nations.size(), qint64(spec.names.size()), specMs, writeMs,
+                 qint64(timer.elapsed()));
+    return 0;
+}
