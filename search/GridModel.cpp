@@ -1,1 +1,101 @@
-#include <QtGlobal>
+#include "GridModel.h"
+
+namespace kestrel {
+
+namespace {
+
+QFont gridCellFont()
+{
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSizeF(9);
+    font.setStyleHint(QFont::SansSerif);   // the platform falls back where the face is absent
+    return font;
+}
+
+} // namespace
+
+GridModel::GridModel(PlayerTable &table, QObject *parent)
+    : QAbstractTableModel(parent), m_table(table), m_cellFont(gridCellFont()), m_rows(table.recordCount())
+{
+    m_table.setListener([this] { recordsChanged(); });
+}
+
+GridModel::~GridModel()
+{
+    m_table.setListener({});
+}
+
+int GridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int GridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_table.fieldCount();
+}
+
+QVariant GridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows || index.row() >= m_table.recordCount()
+        || index.column() >= m_table.fieldCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_table.valueText(m_table.rowAt(index.row()), index.column());
+    case Qt::FontRole:
+        return m_cellFont;
+    default:
+        return {};
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || section < 0)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section < m_table.fieldCount() ? QVariant(m_table.field(section).name) : QVariant();
+    return section < m_rows ? QVariant(section + 1) : QVariant();
+}
+
+void GridModel::beginRegenerate()
+{
+    if (m_regenerating)
+        return;
+    m_regenerating = true;
+    beginResetModel();
+}
+
+void GridModel::endRegenerate()
+{
+    if (!m_regenerating)
+        return;
+    m_rows = m_table.recordCount();
+    m_regenerating = false;
+    endResetModel();
+}
+
+// The table has already changed when it calls back, so the row count the views know is kept
+// here and moved to the new count between the begin and end notifications.
+void GridModel::recordsChanged()
+{
+    if (m_regenerating)
+        return;
+    const int rows = m_table.recordCount();
+    if (rows < m_rows) {
+        beginRemoveRows(QModelIndex(), rows, m_rows - 1);
+        m_rows = rows;
+        endRemoveRows();
+    } else if (rows > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, rows - 1);
+        m_rows = rows;
+        endInsertRows();
+    }
+    if (m_rows > 0) {
+        emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1), {Qt::DisplayRole});
+        emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+    }
+}
+
+} // namespace kestrel
