@@ -81,6 +81,8 @@ struct SaveData
     QStringList clubs;
     QDate gameDate = zeroDate();       // set before the walk; zero until the first load
     qint64 position = 0;               // the walk position where the walk stopped or ended
+    QString clubSectionEnd;            // why the club section ended before its last club
+                                       // (the walk goes on); empty when every club was read
 
     static QDate zeroDate() { return QDate(1899, 12, 30); }
 

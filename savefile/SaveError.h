@@ -21,4 +21,11 @@ private:
     QString m_what;
 };
 
+// The save file could not be opened or read at all (nothing was walked).
+class SaveFileError : public SaveError
+{
+public:
+    using SaveError::SaveError;
+};
+
 } // namespace kestrel
