@@ -384,10 +384,10 @@ int lookUpField(const QString &name)
 QString typeName(FieldType type)
 {
     switch (type) {
-    case FieldType::Integer: return QStringLiteral("integer");
-    case FieldType::Byte: return QStringLiteral("byte");
-    case FieldType::Text: return QStringLiteral("text");
-    case FieldType::DateTime: return QStringLiteral("date");
+    case FieldType::Integer: return QStringLiteral("an integer");
+    case FieldType::Byte: return QStringLiteral("a byte");
+    case FieldType::Text: return QStringLiteral("a text");
+    case FieldType::DateTime: return QStringLiteral("a date");
     }
     return {};
 }
@@ -486,7 +486,7 @@ private:
                          .arg(describe(pattern)),
                      pattern.pos);
             if (def.type != FieldType::Text)
-                fail(QStringLiteral("like needs a text field, but %1 is a %2 field")
+                fail(QStringLiteral("like needs a text field, but %1 is %2 field")
                          .arg(quoted(def.name), typeName(def.type)),
                      t.pos);
             node->kind = Node::Kind::Like;
@@ -510,7 +510,7 @@ private:
         }
         if (value.kind == Tok::Number) {
             if (def.type != FieldType::Integer && def.type != FieldType::Byte)
-                fail(QStringLiteral("%1 is a %2 field and cannot be compared with a number")
+                fail(QStringLiteral("%1 is %2 field and cannot be compared with a number")
                          .arg(quoted(def.name), typeName(def.type)),
                      t.pos);
             node->kind = Node::Kind::IntCompare;
@@ -519,7 +519,7 @@ private:
         }
         if (value.kind == Tok::String) {
             if (def.type != FieldType::Text)
-                fail(QStringLiteral("%1 is a %2 field and cannot be compared with a text")
+                fail(QStringLiteral("%1 is %2 field and cannot be compared with a text")
                          .arg(quoted(def.name), typeName(def.type)),
                      t.pos);
             node->kind = Node::Kind::TextCompare;

@@ -1,0 +1,257 @@
+#include "TableFixture.h"
+
+using namespace kestrel;
+using namespace kestrel::testing;
+
+namespace {
+
+constexpr int Adapt = field::FirstPersonality;   // 适应
+
+TEST(PlayerTableStorage, CutsTextsToTheFieldSizeInUtf16Units)
+{
+    PlayerTable table;
+    const QString name24 = QString(24, QLatin1Char('n'));
+    const QString name25 = QString(24, QLatin1Char('m')) + QLatin1Char('X');
+    table.appendRow(rowOf({1, name24, QString("ABCDEFGHIJK"), 20, QString(41, 'c'), 1, 1, {}}));
+    table.appendRow(rowOf({2, name25, QString("一二三四五六七八九十百"), 20, "C", 1, 1, {}}));
+
+    EXPECT_EQ(table.textValue(0, field::Name), name24);
+    EXPECT_EQ(table.textValue(1, field::Name), QString(24, QLatin1Char('m')));
+    EXPECT_EQ(table.textValue(0, field::Nation), "ABCDEFGHIJ");
+    EXPECT_EQ(table.textValue(1, field::Nation), QString::fromUtf8("一二三四五六七八九十"));
+    EXPECT_EQ(table.textValue(0, field::Club).size(), 40);
+
+    // The filter sees only the stored ten characters
+    table.setFilterText("Nation like '%K%' or Nation = 'ABCDEFGHIJ'");
+    table.setFiltered(true);
+    EXPECT_EQ(recordUids(table), (std::vector<int>{1}));
+}
+
+TEST(PlayerTableStorage, RefusesAByteOutOfRangeNamingTheFieldAndStoresNothing)
+{
+    PlayerTable table;
+    for (qint64 bad : {128LL, -129LL, 1000LL}) {
+        RowValues row = rowOf({7, "Early", QString("N"), 20, "C", 1, 1, {{Adapt, bad}}});
+        try {
+            table.appendRow(row);
+            FAIL() << "accepted " << bad;
+        } catch (const TableError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8("适应"))) << e.what();
+            EXPECT_TRUE(e.message().contains("-128..127")) << e.what();
+        }
+    }
+    EXPECT_EQ(table.rowCount(), 0);
+
+    // The refused rows left nothing behind in any column: the next row is row 0 throughout
+    table.appendRow(rowOf({8, "Next", QString("M"), 21, "D", 2, 3, {{Adapt, -128}}}));
+    table.appendRow(rowOf({9, "Last", QString("M"), 21, "D", 2, 3, {{Adapt, 127}}}));
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.valueText(0, field::Name), "Next");
+    EXPECT_EQ(table.intValue(0, field::UID), 8);
+    EXPECT_EQ(table.intValue(0, Adapt), -128);
+    EXPECT_EQ(table.intValue(1, Adapt), 127);
+}
+
+TEST(PlayerTableStorage, AcceptsANullUidAndShowsNullsAsEmptyText)
+{
+    PlayerTable table;
+    RowValues row = plainRow(0);
+    row[field::UID] = std::monostate{};
+    row[field::Brithday] = std::monostate{};
+    table.appendRow(row);
+    ASSERT_EQ(table.rowCount(), 1);
+    EXPECT_TRUE(table.isNull(0, field::UID));
+    EXPECT_EQ(table.valueText(0, field::UID), "");
+    EXPECT_EQ(table.valueText(0, field::Brithday), "");
+    EXPECT_FALSE(table.isNull(0, field::CA));
+}
+
+TEST(PlayerTableStorage, ValueTextIsDecimalTextOrShortDate)
+{
+    ScopedLocale locale(QLocale(QLocale::English, QLocale::UnitedStates));
+    PlayerTable table;
+    RowValues row = rowOf({-5, "Zé", QString("N"), 20, "C", 1, 1, {{Adapt, -56}}});
+    row[field::Brithday] = QDate(2001, 3, 14);
+    table.appendRow(row);
+    EXPECT_EQ(table.valueText(0, field::UID), "-5");
+    EXPECT_EQ(table.valueText(0, Adapt), "-56");
+    EXPECT_EQ(table.valueText(0, field::Name), QString::fromUtf8("Zé"));
+    EXPECT_EQ(table.valueText(0, field::Brithday), "3/14/01");
+}
+
+TEST(PlayerTableStorage, RefusesAValueOfTheWrongKind)
+{
+    PlayerTable table;
+    RowValues row = plainRow(1);
+    row[field::CA] = QString("120");
+    EXPECT_THROW(table.appendRow(row), TableError);
+    row = plainRow(1);
+    row[field::PA] = qint64(1) << 40;
+    EXPECT_THROW(table.appendRow(row), TableError);
+    EXPECT_EQ(table.rowCount(), 0);
+}
+
+TEST(PlayerTableStorage, CreateEmptiesTheTableAndResetsFilterAndSort)
+{
+    PlayerTable table;
+    EXPECT_TRUE(table.isOpen());
+    table.appendRow(plainRow(1));
+    table.setFilterText("CA >= 1");
+    table.setFiltered(true);
+    table.setSortText("PA:D");
+    table.close();
+    EXPECT_FALSE(table.isOpen());
+    EXPECT_EQ(table.rowCount(), 0);
+    table.create();
+    EXPECT_TRUE(table.isOpen());
+    EXPECT_EQ(table.filterText(), "");
+    EXPECT_FALSE(table.filtered());
+    EXPECT_EQ(table.sortText(), "");
+    EXPECT_EQ(table.fieldCount(), 70);
+    EXPECT_EQ(table.field(69).name, QString::fromUtf8("球员属性"));
+    EXPECT_EQ(table.fieldIndex(QString::fromUtf8("适应")), Adapt);
+    EXPECT_EQ(table.fieldIndex("Nope"), -1);
+    EXPECT_THROW(table.fieldByName("Nope"), TableError);
+}
+
+// --- sorting
+
+class PlayerTableSort : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // PA 150 three times and 180 twice: ties must keep append order
+        const std::vector<std::pair<int, int>> uidPa{{1, 150}, {2, 180}, {3, 150}, {4, 200},
+                                                     {5, 150}, {6, 180}, {7, 90}};
+        for (const auto &[uid, pa] : uidPa)
+            table.appendRow(rowOf({uid, QString("P%1").arg(uid), QString("N"), 20 + uid % 3, "C",
+                                   100 + uid, pa, {}}));
+    }
+    PlayerTable table;
+};
+
+TEST_F(PlayerTableSort, IsStableBothWays)
+{
+    table.setSortText("PA:D");
+    EXPECT_EQ(recordUids(table), (std::vector<int>{4, 2, 6, 1, 3, 5, 7}));
+    table.setSortText("PA:A");
+    EXPECT_EQ(recordUids(table), (std::vector<int>{7, 1, 3, 5, 2, 6, 4}));
+    table.setSortText("PA");
+    EXPECT_EQ(recordUids(table), (std::vector<int>{7, 1, 3, 5, 2, 6, 4}));
+    table.setSortText("Age:D");   // ages 21, 22, 20, 21, 22, 20, 21
+    EXPECT_EQ(recordUids(table), (std::vector<int>{2, 5, 1, 4, 7, 3, 6}));
+    table.setSortText("");
+    EXPECT_EQ(recordUids(table), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(PlayerTableSort, SortsTheFilteredRowsAndKeepsOrderAsRowsArrive)
+{
+    table.setFilterText("PA >= 150 and PA <= 180");
+    table.setFiltered(true);
+    table.setSortText("PA:D");
+    EXPECT_EQ(recordUids(table), (std::vector<int>{2, 6, 1, 3, 5}));
+    table.appendRow(rowOf({8, "P8", QString("N"), 20, "C", 1, 160, {}}));
+    EXPECT_EQ(recordUids(table), (std::vector<int>{2, 6, 8, 1, 3, 5}));
+    EXPECT_EQ(table.sortText(), "PA:D");
+}
+
+TEST_F(PlayerTableSort, RefusesAnUnknownFieldAndKeepsTheOrder)
+{
+    table.setSortText("PA:D");
+    EXPECT_THROW(table.setSortText("Foo:D"), TableError);
+    EXPECT_THROW(table.setSortText("PA:X"), TableError);
+    EXPECT_EQ(table.sortText(), "PA:D");
+    EXPECT_EQ(recordUids(table).front(), 4);
+}
+
+TEST(PlayerTableTextSort, FollowsTheLocaleCollation)
+{
+    ScopedLocale locale(QLocale(QLocale::Chinese, QLocale::China));
+    PlayerTable table;
+    // Pinyin order: a, li, wang, zhang — the reverse of their UTF-16 order for 张/李
+    int uid = 0;
+    for (const char *name : {"张三", "李四", "王五", "阿明", "李四"})
+        table.appendRow(rowOf({++uid, QString::fromUtf8(name), QString("N"), 20, "C", 1, 1, {}}));
+    table.setSortText("Name:A");
+    EXPECT_EQ(recordUids(table), (std::vector<int>{4, 2, 5, 3, 1}));
+    table.setSortText("Name:D");
+    EXPECT_EQ(recordUids(table), (std::vector<int>{1, 3, 2, 5, 4}));
+
+    // A row added after a sort gets its place: the cached keys follow the rows
+    table.appendRow(rowOf({6, QString::fromUtf8("陈"), QString("N"), 20, "C", 1, 1, {}}));
+    table.setSortText("Name:A");
+    EXPECT_EQ(recordUids(table), (std::vector<int>{4, 6, 2, 5, 3, 1}));
+}
+
+// --- cursor over the filtered, sorted records
+
+TEST_F(PlayerTableSort, CursorWalksTheFilteredSortedRecords)
+{
+    table.setFilterText("PA >= 150");
+    table.setFiltered(true);
+    table.setSortText("PA:A");   // records: 1, 3, 5, 2, 6, 4
+
+    table.first();
+    EXPECT_EQ(table.recNo(), 1);
+    std::vector<int> walked;
+    for (table.first(); !table.eof(); table.next())
+        walked.push_back(table.intValue(table.rowAt(table.recNo() - 1), field::UID));
+    EXPECT_EQ(walked, (std::vector<int>{1, 3, 5, 2, 6, 4}));
+    EXPECT_EQ(table.recNo(), 6);
+
+    table.setRecNo(5);
+    EXPECT_EQ(table.intValue(table.rowAt(table.recNo() - 1), field::UID), 6);
+    EXPECT_TRUE(table.findNext());
+    EXPECT_EQ(table.recNo(), 6);
+    EXPECT_FALSE(table.findNext());   // no further record: no move
+    EXPECT_EQ(table.recNo(), 6);
+    EXPECT_THROW(table.setRecNo(7), TableError);
+    EXPECT_THROW(table.setRecNo(0), TableError);
+
+    // A new order starts at the first record again
+    table.setSortText("PA:D");
+    EXPECT_EQ(table.recNo(), 1);
+    EXPECT_EQ(table.intValue(table.rowAt(0), field::UID), 4);
+}
+
+TEST(PlayerTableCursor, AnEmptyTableHasNoRecord)
+{
+    PlayerTable table;
+    table.first();
+    EXPECT_TRUE(table.eof());
+    EXPECT_EQ(table.recNo(), 0);
+    EXPECT_FALSE(table.findNext());
+    EXPECT_THROW(table.setRecNo(1), TableError);
+}
+
+// --- notifications
+
+TEST(PlayerTableNotifications, SuspendedChangesRunTheListenerOnceWhenResumed)
+{
+    PlayerTable table;
+    int calls = 0;
+    table.setListener([&] { ++calls; });
+    table.appendRow(plainRow(1));
+    EXPECT_EQ(calls, 1);
+
+    table.disableControls();
+    table.disableControls();   // nests
+    table.appendRow(plainRow(2));
+    table.setSortText("UID:D");
+    table.enableControls();
+    EXPECT_TRUE(table.controlsDisabled());
+    EXPECT_EQ(calls, 1);
+    table.enableControls();
+    EXPECT_FALSE(table.controlsDisabled());
+    EXPECT_EQ(calls, 2);
+
+    table.disableControls();
+    table.enableControls();   // nothing changed
+    EXPECT_EQ(calls, 2);
+    table.enableControls();   // unbalanced resume is harmless
+    table.setFiltered(true);
+    EXPECT_EQ(calls, 3);
+}
+
+} // namespace
