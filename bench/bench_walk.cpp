@@ -1,0 +1,101 @@
+// The walk of the large save against the plain file read it starts with: reading the file into
+// memory, walking bytes already in memory, and the whole readSave (read + walk).
+
+#include "SaveGen.h"
+#include "savefile/SaveReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The large save is written once per process into a temporary folder.
+class LargeSave
+{
+public:
+    static const LargeSave &get()
+    {
+        static const LargeSave save;
+        return save;
+    }
+    const QString &path() const { return m_path; }
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    LargeSave()
+    {
+        if (!m_dir.isValid())
+            std::abort();
+        m_path = m_dir.filePath(QStringLiteral("large.sav"));
+        m_bytes = kestrel::savegen::writeSave(kestrel::savegen::largeSpec());
+        QFile f(m_path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(m_bytes) != m_bytes.size())
+            std::abort();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    QByteArray m_bytes;
+};
+
+kestrel::RunLog quietLog() { return kestrel::RunLog([] { return 0u; }); }
+
+void BM_FileReadAll(benchmark::State &state)
+{
+    const LargeSave &save = LargeSave::get();
+    for (auto _ : state) {
+        QFile f(save.path());
+        if (!f.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot open the large save");
+            return;
+        }
+        QByteArray bytes = f.readAll();
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * save.bytes().size());
+}
+BENCHMARK(BM_FileReadAll)->Unit(benchmark::kMillisecond);
+
+void BM_WalkBuffer(benchmark::State &state)
+{
+    const LargeSave &save = LargeSave::get();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto data = std::make_unique<kestrel::SaveData>();
+        data->buffer = save.bytes();   // shared, not copied: the walk only reads it
+        kestrel::RunLog log = quietLog();
+        state.ResumeTiming();
+        kestrel::walkBuffer(*data, log);
+        benchmark::DoNotOptimize(data->persons.data());
+        state.PauseTiming();
+        data.reset();                  // releasing the items is the next load's cost, not this one's
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * save.bytes().size());
+}
+BENCHMARK(BM_WalkBuffer)->Unit(benchmark::kMillisecond);
+
+void BM_ReadSave(benchmark::State &state)
+{
+    const LargeSave &save = LargeSave::get();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto data = std::make_unique<kestrel::SaveData>();
+        kestrel::RunLog log = quietLog();
+        state.ResumeTiming();
+        kestrel::readSave(save.path(), *data, log);
+        benchmark::DoNotOptimize(data->persons.data());
+        state.PauseTiming();
+        data.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * save.bytes().size());
+}
+BENCHMARK(BM_ReadSave)->Unit(benchmark::kMillisecond);
+
+} // namespace

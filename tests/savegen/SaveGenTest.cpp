@@ -1,0 +1,285 @@
+// The save writer: offsets of hand-computed layouts, the knobs that make damaged files, and the
+// demo and large worlds (deterministic, plausible, and walked completely by the reader).
+
+#include "SaveGen.h"
+#include "savefile/SaveReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace kestrel;
+using namespace kestrel::savegen;
+
+namespace {
+
+qint32 i32At(const QByteArray &b, qint64 o)
+{
+    quint32 v = 0;
+    std::memcpy(&v, b.constData() + o, 4);
+    return qint32(v);
+}
+quint16 u16At(const QByteArray &b, qint64 o) { return quint16(quint8(b[o]) | (quint8(b[o + 1]) << 8)); }
+
+Club club(const QByteArray &name)
+{
+    Club c;
+    c.name = name;
+    return c;
+}
+Nation nation(const QByteArray &name)
+{
+    Nation n;
+    n.name = name;
+    return n;
+}
+
+// Two names (3 and 0 bytes), a person without a tail and one with n = 2, m = 1, one player.
+SaveSpec tinySpec()
+{
+    SaveSpec s;
+    s.names = {"abc", ""};
+    s.persons.resize(2);
+    s.persons[1].tailTriples = 2;
+    s.persons[1].tailEights = 1;
+    s.players.resize(1);
+    return s;
+}
+
+TEST(SaveGenLayout, WorkedPositionsOfTheFrontSections)
+{
+    SaveSpec s = tinySpec();
+    s.dateDays = 0x1234;
+    s.dateYears = 3;
+    s.unknownCounts = {1, 2, 0, 0, 1};
+    SaveLayout l;
+    const QByteArray b = writeSave(s, &l);
+
+    EXPECT_EQ(b.left(b.indexOf('\0')), QByteArray("FMM2023 save - Li Wei"));
+    EXPECT_EQ(u16At(b, 273), 0x1234);
+    EXPECT_EQ(quint8(b[275]), 3);
+    EXPECT_EQ(i32At(b, 295), 2);
+    EXPECT_EQ(i32At(b, 299), 3);
+    EXPECT_EQ(b.mid(303, 3), QByteArray("abc"));
+    EXPECT_EQ(i32At(b, 306), 0);
+
+    EXPECT_EQ(l.personCount, 0x13E);
+    EXPECT_EQ(i32At(b, 318), 2);
+    ASSERT_EQ(l.personOffsets.size(), 2u);
+    EXPECT_EQ(l.personOffsets[0], 323u);
+    EXPECT_EQ(l.personOffsets[1], 323u + 85 + 3);
+    const qint64 f = l.personOffsets[1] + 102;   // 85 + 1 + 6 + 2 + 8
+    EXPECT_EQ(i32At(b, f + 8), 1);
+    EXPECT_EQ(l.firstPlayer, f + 12);
+    ASSERT_EQ(l.playerOffsets.size(), 1u);
+    EXPECT_EQ(l.playerOffsets[0], quint32(f + 12));
+
+    const qint64 u1 = f + 12 + 78;
+    EXPECT_EQ(l.unknown, (std::array<qint64, 5>{u1, u1 + 12 + 39, u1 + 12 + 39 + 12 + 14, u1 + 12 + 39 + 12 + 14 + 12,
+                                                 u1 + 12 + 39 + 12 + 14 + 24}));
+    const qint64 t = l.unknown[4] + 12 + 99;
+    EXPECT_EQ(l.clubSection, t + 10);   // no three-string elements
+    EXPECT_EQ(i32At(b, l.clubSection + 8), 0);
+    EXPECT_EQ(l.competitionSection, l.clubSection + 12);
+}
+
+TEST(SaveGenLayout, ClubSectionStartsTwoBytesBeforeTheEndOfTheThreeStrings)
+{
+    SaveSpec s = tinySpec();
+    s.threeStrings = {{"ab", "", "xyz"}};
+    s.clubs = {club("FC"), club("上港")};
+    s.clubs[0].fourth = "4444";
+    s.clubs[0].trailer = "\x90\x91";
+    s.clubs[1].id = 7;
+    s.competitions = {Competition{}};
+    s.nations = {nation("中国"), nation("英格兰")};
+    s.nations[0].trailer = "\xA0";
+    SaveLayout l;
+    const QByteArray b = writeSave(s, &l);
+
+    const qint64 t = l.unknown[4] + 12;
+    const qint64 end = t + 12 + 4 + (4 + 2 + 1) + (4 + 0 + 1) + (4 + 3 + 3);
+    EXPECT_EQ(l.clubSection, end - 2);
+    EXPECT_EQ(i32At(b, l.clubSection + 8), 2);
+
+    qint64 r = l.clubSection + 12;
+    EXPECT_EQ(i32At(b, r), 0);
+    EXPECT_EQ(i32At(b, r + 8), 2);
+    EXPECT_EQ(b.mid(r + 12, 3), QByteArray("FC\0", 3));
+    r += 8 + (4 + 2 + 1) + (4 + 1 + 1) + (4 + 1) + (4 + 4) + 336 + 2;
+    EXPECT_EQ(i32At(b, r), 7);
+    EXPECT_EQ(b.mid(r + 12, 6), QByteArray("上港"));
+    r += 8 + (4 + 6 + 1) + (4 + 1 + 1) + (4 + 1) + 4 + 336;
+    EXPECT_EQ(l.competitionSection, r);
+    EXPECT_EQ(i32At(b, r), 1);
+
+    const qint64 n = r + 4 + 4 + (4 + 3 + 1) + (4 + 1 + 1) + (4 + 3 + 1) + 13 + 4 + 23;
+    EXPECT_EQ(l.nationSection, n);
+    EXPECT_EQ(u16At(b, n + 6), 2);
+    EXPECT_EQ(u16At(b, n + 12), 0);
+    EXPECT_EQ(i32At(b, n + 14), 6);
+    const qint64 second = n + 12 + 2 + (4 + 6 + 1) + (4 + 1 + 1) + (4 + 1 + 1) + 1;
+    EXPECT_EQ(u16At(b, second), 1);
+    EXPECT_EQ(b.mid(second + 6, 10), QByteArray("英格兰\0", 10));
+}
+
+struct AnchorCase
+{
+    bool swapped;
+    QByteArray stored1, stored2;
+};
+
+class SaveGenAnchor : public testing::TestWithParam<AnchorCase>
+{
+};
+
+TEST_P(SaveGenAnchor, NamesThenThreeTablesOfSixteenByteEntries)
+{
+    SaveSpec s = tinySpec();
+    s.managerFirst = "Li";
+    s.managerSecond = "Wei";
+    s.anchorSwapped = GetParam().swapped;
+    s.beforeAnchor = QByteArray(5, '\x99');
+    s.secondNameIndex = {1, 0};
+    s.firstNameIndex = {0};
+    s.commonNameIndex = {};
+    s.trailerBytes = 300;
+    SaveLayout l;
+    const QByteArray b = writeSave(s, &l);
+
+    const qint64 p = l.nationSection + 12 + 5;
+    ASSERT_EQ(l.anchorNames, p);
+    const QByteArray x = GetParam().stored1, y = GetParam().stored2;
+    EXPECT_EQ(i32At(b, p), x.size());
+    EXPECT_EQ(b.mid(p + 4, x.size()), x);
+    const qint64 r = p + 4 + x.size() + 8;
+    EXPECT_EQ(i32At(b, r), y.size());
+    EXPECT_EQ(b.mid(r + 4, y.size()), y);
+
+    const qint64 a = r + 12 + y.size();
+    EXPECT_EQ(l.tables, a);
+    EXPECT_EQ(i32At(b, a + 8), 2);
+    EXPECT_EQ(i32At(b, a + 12), 1);
+    EXPECT_EQ(i32At(b, a + 28), 0);
+    EXPECT_EQ(l.tableEnds, (std::array<qint64, 3>{a + 44, a + 44 + 28, a + 44 + 28 + 12}));
+    EXPECT_EQ(b.size(), l.tableEnds[2] + 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, SaveGenAnchor,
+                         testing::Values(AnchorCase{false, "Li", "Wei"}, AnchorCase{true, "Wei", "Li"}));
+
+TEST(SaveGenKnobs, OverridesAreWrittenInsteadOfTheTrueValues)
+{
+    SaveSpec s = tinySpec();
+    s.header = "custom - A B";
+    s.nameLengthOverrides = {std::nullopt, 300};
+    s.personCountOverride = -1;
+    s.playerCountOverride = 99;
+    s.unknownCounts = {-3, 0, 0, 0, 0};
+    s.clubs = {club("X")};
+    s.clubs[0].nameLength = 256;
+    s.clubCountOverride = 5;
+    s.nations = {nation("N")};
+    s.nations[0].nameLength = -2;
+    s.nationCountOverride = 65535;
+    s.writeAnchor = false;
+    SaveLayout l;
+    const QByteArray b = writeSave(s, &l);
+
+    EXPECT_TRUE(b.startsWith("custom - A B\0"));
+    EXPECT_EQ(i32At(b, 306), 300);
+    EXPECT_EQ(i32At(b, l.personCount), -1);
+    EXPECT_EQ(i32At(b, l.firstPlayer - 4), 99);
+    EXPECT_EQ(i32At(b, l.unknown[0] + 8), -3);
+    EXPECT_EQ(l.unknown[1], l.unknown[0] + 12);   // nothing written for a negative count
+    EXPECT_EQ(i32At(b, l.clubSection + 8), 5);
+    EXPECT_EQ(i32At(b, l.clubSection + 20), 256);
+    EXPECT_EQ(u16At(b, l.nationSection + 6), 65535);
+    EXPECT_EQ(i32At(b, l.nationSection + 14), -2);
+    EXPECT_EQ(l.anchorNames, -1);
+    EXPECT_EQ(l.tables, l.nationSection + 12 + 2 + 3 * (4 + 1 + 1));
+}
+
+TEST(SaveGenWorlds, AreDeterministicPerSeed)
+{
+    EXPECT_EQ(writeSave(demoSpec()), writeSave(demoSpec()));
+    const QByteArray a = writeSave(largeSpec(3000, 1500, 7));
+    EXPECT_EQ(a, writeSave(largeSpec(3000, 1500, 7)));
+    EXPECT_NE(a, writeSave(largeSpec(3000, 1500, 8)));
+}
+
+// What a reader must find in a world: everything written, and names, nations and players that
+// resolve for every person.
+void expectWalksCompletely(const SaveSpec &spec)
+{
+    SaveLayout layout;
+    SaveData data;
+    data.buffer = writeSave(spec, &layout);
+    RunLog log([] { return 0u; });
+    ASSERT_NO_THROW(walkBuffer(data, log));
+
+    EXPECT_EQ(data.persons.size(), spec.persons.size());
+    EXPECT_EQ(data.players.size(), spec.players.size());
+    EXPECT_EQ(data.names.size(), spec.names.size());
+    EXPECT_EQ(data.commonNameIndex.size(), spec.commonNameIndex.size());
+    // Every club and nation record was found by its resync search, none read from a false start.
+    QStringList clubs, nations;
+    for (const Club &c : spec.clubs)
+        clubs.push_back(QString::fromUtf8(c.name));
+    for (const Nation &n : spec.nations)
+        nations.push_back(QString::fromUtf8(n.name));
+    EXPECT_EQ(data.clubs, clubs);
+    EXPECT_EQ(data.nations, nations);
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("11  %1").arg(RunLog::hex(quint64(layout.tables)))));
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("国家 0x%1").arg(RunLog::hex(quint64(layout.nationSection)))));
+}
+
+TEST(SaveGenWorlds, DemoIsWalkedCompletely) { expectWalksCompletely(demoSpec()); }
+TEST(SaveGenWorlds, LargeIsWalkedCompletely) { expectWalksCompletely(largeSpec(20000, 10000, 3)); }
+
+TEST(SaveGenWorlds, DemoLooksLikeALeague)
+{
+    const SaveSpec s = demoSpec();
+    ASSERT_EQ(s.persons.size(), 6000u);
+    ASSERT_EQ(s.players.size(), 3000u);
+    EXPECT_EQ(s.clubs.size(), 60u);
+    EXPECT_EQ(s.nations.size(), 40u);
+
+    auto nameOf = [&](const QList<qint32> &table, qint32 id) {
+        return id >= 0 && id < table.size() ? s.names.value(table[id]) : QByteArray();
+    };
+    std::vector<int> namedPlayers(s.players.size());
+    for (const Person &p : s.persons) {
+        PersonItem item;
+        item.block = p.block;
+        ASSERT_FALSE(nameOf(s.firstNameIndex, item.firstNameId()).isEmpty());
+        ASSERT_FALSE(nameOf(s.secondNameIndex, item.secondNameId()).isEmpty());
+        if (item.commonNameId() != 65535) {
+            ASSERT_FALSE(nameOf(s.commonNameIndex, item.commonNameId()).isEmpty());
+        }
+        ASSERT_LT(item.nationId(), s.nations.size());
+        ASSERT_LT(item.clubId(), qint32(s.clubs.size()));
+        if (item.playerIndex() < 0)
+            continue;
+        ++namedPlayers.at(size_t(item.playerIndex()));
+        const int age = 2023 - item.birthYear();
+        EXPECT_TRUE(age >= 16 && age <= 38) << age;
+
+        PlayerItem pl;
+        pl.block = s.players[size_t(item.playerIndex())].block;
+        EXPECT_TRUE(pl.ca() >= 40 && pl.ca() <= 190 && pl.pa() >= pl.ca() && pl.pa() <= 200);
+        for (int i = 0; i < kAttributeCount; ++i)
+            EXPECT_TRUE(pl.attribute(i) >= 1 && pl.attribute(i) <= 100);
+        int strong = 0;
+        for (int i = 0; i < kPositionCount; ++i) {
+            EXPECT_TRUE(pl.positionRating(i) >= 1 && pl.positionRating(i) <= 20);
+            strong += pl.positionRating(i) >= 12;
+        }
+        EXPECT_TRUE(strong >= 1 && strong <= 4) << strong;
+        EXPECT_TRUE(std::max(pl.leftFoot(), pl.rightFoot()) >= 15 && std::min(pl.leftFoot(), pl.rightFoot()) >= 1);
+    }
+    EXPECT_TRUE(std::all_of(namedPlayers.begin(), namedPlayers.end(), [](int n) { return n == 1; }));
+}
+
+} // namespace
