@@ -1,1 +1,642 @@
-#include <QtGlobal>
+#include "TestAndroidunt.h"
+
+#include "BrowsePath.h"
+#include "ErrorBox.h"
+#include "export/Exporters.h"
+#include "playertable/DateText.h"
+#include "playertable/LoadPath.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+TForm1 *Form1 = nullptr;
+
+TestAndroiduntState &testAndroidunt()
+{
+    static TestAndroiduntState state;
+    return state;
+}
+
+namespace {
+
+using kestrel::ImageBox;
+
+const QColor kBlue(0x24, 0xAA, 0xE7);
+const QColor kSeashell(0xFF, 0xF5, 0xEE);
+const QColor kNearBlack(0x23, 0x23, 0x23);
+const char *const kItemBorder = "#3399FF";
+constexpr int kItemKindRole = Qt::UserRole;   // a browser item's tag: 1 folder, 2 file
+constexpr int kFolderItem = 1, kFileItem = 2;
+
+void fill(QWidget *w, const QColor &color)
+{
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, color);
+    w->setPalette(palette);
+    w->setAutoFillBackground(true);
+}
+
+// A filled rectangle with a one-pixel border; the selector keeps the style off its children.
+void fillWithBorder(QFrame *frame, const QColor &color, const char *border)
+{
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid %3; }")
+                             .arg(frame->objectName(), color.name(), QLatin1String(border)));
+}
+
+QLabel *text(QWidget *parent, const QString &name, const QString &content)
+{
+    auto *label = new QLabel(content, parent);
+    label->setObjectName(name);
+    label->setAlignment(Qt::AlignCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kSeashell);
+    label->setPalette(palette);
+    return label;
+}
+
+QFont sizedFont(int pixelSize, bool bold, const QString &family = QString())
+{
+    QFont font;
+    if (!family.isEmpty())
+        font.setFamilies({family});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+ImageBox *image(QWidget *parent, const QString &name, const QString &picture, QRect place = {})
+{
+    auto *box = new ImageBox(picture, parent);
+    box->setObjectName(name);
+    box->setGeometry(place);
+    return box;
+}
+
+template <typename T>
+T *named(T *widget, const QString &name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+// The browser's items end with an accessory mark at their right edge, as list views on phones do.
+class AccessoryDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QRect r = option.rect;
+        const QPointF tip(r.right() - 10, r.center().y());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(QColor(0x9A, 0x9A, 0x9A), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->drawPolyline(QPolygonF({tip + QPointF(-4, -5), tip, tip + QPointF(-4, 5)}));
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return QSize(size.width(), qMax(size.height(), 44));
+    }
+};
+
+// One listing of the browse directory: the full paths of its sub-directories or of its plain
+// files, hidden and system entries included, in the order the file system gives them.
+QStringList listing(const QString &directory, QDir::Filters kind)
+{
+    QDir dir(directory);
+    if (directory.isEmpty() || !dir.exists())
+        throw std::runtime_error(QStringLiteral("Directory not found: %1").arg(directory).toStdString());
+    QStringList paths;
+    const QStringList names =
+        dir.entryList(QStringList{QStringLiteral("*")},
+                      kind | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QString &name : names)
+        paths.append(kestrel::joinPath(directory, name));
+    return paths;
+}
+
+// The exports let the window repaint after every record, but no user input: a load, sort or
+// filter meanwhile would change the rows being written.
+class ExportInProgress
+{
+public:
+    explicit ExportInProgress(QWidget *window) : m_window(window), m_wasEnabled(window->isEnabled())
+    {
+        m_window->setEnabled(false);
+    }
+    ~ExportInProgress() { m_window->setEnabled(m_wasEnabled); }
+    ExportInProgress(const ExportInProgress &) = delete;
+    ExportInProgress &operator=(const ExportInProgress &) = delete;
+
+    static void letPaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+private:
+    QWidget *m_window;
+    bool m_wasEnabled;
+};
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QWidget(parent)
+{
+    Form1 = this;
+    createForm();
+    connectHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    testAndroidunt().runLog.setSink({});
+    Grid1->setModel(nullptr);
+    delete BindSourceDB1;   // before FDMemTable1, which it listens to
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+// The form description: every component with its place, look and text.
+void TForm1::createForm()
+{
+    setWindowTitle(QStringLiteral("Kestrel"));
+    resize(352, 615);
+
+    auto *whole = new QVBoxLayout(this);
+    whole->setContentsMargins(0, 0, 0, 0);
+    TabControl1 = named(new kestrel::TabControl(this), QStringLiteral("TabControl1"));
+    whole->addWidget(TabControl1);
+    TabItem1 = named(new QWidget, QStringLiteral("TabItem1"));
+    TabItem2 = named(new QWidget, QStringLiteral("TabItem2"));
+    TabItem3 = named(new QWidget, QStringLiteral("TabItem3"));
+    TabItem4 = named(new QWidget, QStringLiteral("TabItem4"));
+    TabItem5 = named(new QWidget, QStringLiteral("TabItem5"));
+    TabControl1->addTab(TabItem1, QStringLiteral("打开存档"));
+    TabControl1->addTab(TabItem2, QStringLiteral("球员数据"));
+    TabControl1->addTab(TabItem3, QStringLiteral("筛选"));
+    TabControl1->addTab(TabItem4, QStringLiteral("显示"));
+    TabControl1->addTab(TabItem5, QStringLiteral("关于"));
+    TabControl1->setTabButtonWidths({74, 74, 49, 49, 49});
+    // As stored in the form: strip at the bottom, the filter tab selected. FormCreate changes both.
+    TabControl1->setTabPosition(QTabWidget::South);
+    TabControl1->setCurrentWidget(TabItem3);
+
+    // --- open-save tab
+    ImageFile = image(TabItem1, QStringLiteral("ImageFile"), QStringLiteral(":/artwork/file.svg"));
+    ImageFile->hide();
+    ImageFolder = image(TabItem1, QStringLiteral("ImageFolder"), QStringLiteral(":/artwork/folder.svg"));
+    ImageFolder->hide();
+    m_fileIcon = ImageBox::icon(ImageFile->picture(), QSize(32, 32));
+    m_folderIcon = ImageBox::icon(ImageFolder->picture(), QSize(32, 32));
+
+    auto *page1 = new QVBoxLayout(TabItem1);
+    page1->setContentsMargins(0, 0, 0, 0);
+    page1->setSpacing(0);
+
+    RHeader = named(new QFrame(TabItem1), QStringLiteral("RHeader"));
+    RHeader->setFixedHeight(41);
+    fill(RHeader, kBlue);
+    auto *header = new QHBoxLayout(RHeader);
+    header->setContentsMargins(0, 0, 2, 0);
+    header->setSpacing(0);
+
+    BRoot = named(new kestrel::ClickFrame(RHeader), QStringLiteral("BRoot"));
+    BRoot->setFixedWidth(80);
+    TextRoot = text(BRoot, QStringLiteral("TextRoot"), QStringLiteral("根目录"));
+    TextRoot->setGeometry(27, -6, 47, 51);
+    TextRoot->setFont(sizedFont(13, true));
+    Image1 = image(BRoot, QStringLiteral("Image1"), QStringLiteral(":/artwork/root.svg"), {4, 4, 30, 30});
+    BRoot->passChildClicks();
+
+    BDirUp = named(new kestrel::ClickFrame(RHeader), QStringLiteral("BDirUp"));
+    BDirUp->setFixedWidth(97);
+    fill(BDirUp, kBlue);
+    TextDir = text(BDirUp, QStringLiteral("TextDir"), QStringLiteral("上一级"));
+    TextDir->setGeometry(31, -5, 90, 51);
+    TextDir->setFont(sizedFont(12, true));
+    Image2 = image(BDirUp, QStringLiteral("Image2"), QStringLiteral(":/artwork/up.svg"), {2, -2, 30, 43});
+    Image3 = image(Image2, QStringLiteral("Image3"), QStringLiteral(":/artwork/overlay.svg"), {19, 16, 14, 13});
+    BDirUp->passChildClicks();
+
+    ROK = named(new kestrel::ClickFrame(RHeader), QStringLiteral("ROK"));
+    ROK->setFixedWidth(148);
+    fillWithBorder(ROK, kBlue, kItemBorder);
+    Text2 = text(ROK, QStringLiteral("Text2"), QStringLiteral("确认"));
+    Text2->setFont(sizedFont(16, false, QStringLiteral("微软雅黑")));
+    auto *okLayout = new QHBoxLayout(ROK);
+    okLayout->setContentsMargins(0, 0, 0, 0);
+    okLayout->addWidget(Text2);
+    ROK->passChildClicks();
+
+    header->addWidget(BRoot);
+    header->addWidget(BDirUp);
+    header->addStretch(1);
+    header->addWidget(ROK);
+
+    RPath = named(new QFrame(TabItem1), QStringLiteral("RPath"));
+    RPath->setFixedHeight(34);
+    fill(RPath, kNearBlack);
+    TextPath = text(RPath, QStringLiteral("TextPath"), QStringLiteral("Path info"));
+    TextPath->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    TextPath->setIndent(6);
+    auto *pathLayout = new QHBoxLayout(RPath);
+    pathLayout->setContentsMargins(0, 0, 0, 0);
+    pathLayout->addWidget(TextPath);
+
+    LVList = named(new QListWidget(TabItem1), QStringLiteral("LVList"));
+    LVList->setItemDelegate(new AccessoryDelegate(LVList));
+    LVList->setIconSize(QSize(32, 32));
+    LVList->setUniformItemSizes(true);
+
+    page1->addWidget(RHeader);
+    page1->addWidget(RPath);
+    page1->addWidget(LVList, 1);
+
+    // --- player-data tab
+    auto *page2 = new QVBoxLayout(TabItem2);
+    page2->setContentsMargins(0, 0, 0, 0);
+    page2->setSpacing(0);
+    Rectangle1 = named(new QFrame(TabItem2), QStringLiteral("Rectangle1"));
+    Rectangle1->setFixedHeight(25);
+    fillWithBorder(Rectangle1, kBlue, kItemBorder);
+    GridResultText = text(Rectangle1, QStringLiteral("GridResultText"), QStringLiteral("11"));
+    auto *resultLayout = new QHBoxLayout(Rectangle1);
+    resultLayout->setContentsMargins(0, 0, 0, 0);
+    resultLayout->addWidget(GridResultText);
+    Grid1 = named(new QTableView(TabItem2), QStringLiteral("Grid1"));
+    page2->addWidget(Rectangle1);
+    page2->addWidget(Grid1, 1);
+
+    BindSourceDB1 = new kestrel::GridModel(FDMemTable1, this);
+    BindSourceDB1->setObjectName(QStringLiteral("BindSourceDB1"));
+    Grid1->setModel(BindSourceDB1);
+    Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid1->setShowGrid(true);
+    Grid1->setWordWrap(false);
+    Grid1->verticalHeader()->hide();
+    Grid1->verticalHeader()->setDefaultSectionSize(22);
+    Grid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Grid1->horizontalHeader()->setSectionsClickable(true);
+    Grid1->horizontalHeader()->setSectionsMovable(true);
+    Grid1->horizontalHeader()->setDefaultSectionSize(64);
+    Grid1->horizontalHeader()->setHighlightSections(false);
+
+    // --- filter tab
+    createFilterPanel(TabItem3);
+
+    // --- display tab
+    auto *page4 = new QVBoxLayout(TabItem4);
+    page4->setContentsMargins(0, 0, 0, 0);
+    ListView1 = named(new QListWidget(TabItem4), QStringLiteral("ListView1"));
+    page4->addWidget(ListView1);
+    CheckImage = image(ListView1, QStringLiteral("CheckImage"), QStringLiteral(":/artwork/check.svg"), {0, 0, 41, 41});
+    CheckImage->hide();
+    UnCheckImage = image(ListView1, QStringLiteral("UnCheckImage"), QStringLiteral(":/artwork/uncheck.svg"), {0, 0, 41, 41});
+    UnCheckImage->hide();
+    m_chooser = std::make_unique<kestrel::ColumnChooser>(ListView1, Grid1,
+                                                         ImageBox::icon(CheckImage->picture(), QSize(16, 16)),
+                                                         ImageBox::icon(UnCheckImage->picture(), QSize(16, 16)));
+
+    // --- about tab: the About text lies over the run log and covers it
+    Memo1 = named(new QPlainTextEdit(TabItem5), QStringLiteral("Memo1"));
+    Memo1->setGeometry(24, 28, 265, 353);
+    Memo2 = named(new QPlainTextEdit(TabItem5), QStringLiteral("Memo2"));
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo2->setPlainText(QStringLiteral("如果经理的姓名有一个是空的或者是重名率太高的，\n"
+                                       "极有可能是无法正常使用的。\n"
+                                       "\n"
+                                       "筛选的关键字要区分大小写，\n"
+                                       "比如搜索无俱乐部的要输入\"None\"。"));
+    auto *page5 = new QVBoxLayout(TabItem5);
+    page5->setContentsMargins(0, 0, 0, 0);
+    page5->addWidget(Memo2);
+    Memo2->raise();
+}
+
+void TForm1::handle(const std::function<void()> &handler)
+{
+    kestrel::runReportingErrors(this, handler);
+}
+
+void TForm1::connectHandlers()
+{
+    connect(BRoot, &kestrel::ClickFrame::clicked, this, [this] { handle([this] { BRootClick(BRoot); }); });
+    connect(BDirUp, &kestrel::ClickFrame::clicked, this, [this] { handle([this] { BDirUpClick(BDirUp); }); });
+    connect(ROK, &kestrel::ClickFrame::clicked, this, [this] { handle([this] { ROKClick(ROK); }); });
+    connect(LVList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { handle([&] { LVListItemClick(LVList, item); }); });
+    connect(Grid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { handle([&] { Grid1HeaderClick(column); }); });
+    connect(Grid1, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        handle([&] { Grid1CellDblClick(index.column(), index.row()); });
+    });
+    // The grid's selected row is the table's current record.
+    connect(Grid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && !BindSourceDB1->regenerating())
+                    handle([&] { FDMemTable1.setRecNo(current.row() + 1); });
+            });
+    connect(ListView1, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { handle([&] { ListView1ItemClick(ListView1, item); }); });
+    connect(Button1, &QPushButton::clicked, this, [this] { handle([this] { Button1Click(Button1); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { handle([this] { Button2Click(Button2); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { handle([this] { Button3Click(Button3); }); });
+    for (QLineEdit *edit : rangeEdits())
+        edit->installEventFilter(this);
+    for (ImageBox *marker : markers()) {
+        if (marker == PImageL || marker == PImageR)
+            continue;
+        connect(marker, &ImageBox::clicked, this, [this, marker] { handle([&] { PImageClick(marker); }); });
+    }
+    // The shoes cover the foot markers entirely; the markers' own clicks are kept for any spot
+    // the pictures leave free.
+    connect(PImageL, &ImageBox::clicked, this, [this] { handle([this] { PImageClick(PImageL); }); });
+    connect(PImageR, &ImageBox::clicked, this, [this] { handle([this] { PImageClick(PImageR); }); });
+    connect(LFootImage, &ImageBox::clicked, this, [this] { handle([this] { LFootImageClick(LFootImage); }); });
+    connect(RFootImage, &ImageBox::clicked, this, [this] { handle([this] { RFootImageClick(RFootImage); }); });
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        for (QLineEdit *edit : rangeEdits())
+            if (watched == edit)
+                handle([&] { Edit1Exit(edit); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::FormCreate()
+{
+    TestAndroiduntState &module = testAndroidunt();
+    TabControl1->setCurrentWidget(TabItem1);
+    module = TestAndroiduntState{};   // the eight lists, empty; no save chosen; game date zero
+    module.runLog.setSink([this](const QString &line) { Memo1->appendPlainText(line); });
+    module.browseDirectory = QDir::currentPath();
+    TabControl1->setTabPosition(QTabWidget::North);
+    // A directory that cannot be listed is reported, and the window still comes up complete.
+    handle([this] { UpDataFileList(); });
+    FDMemTable1.close();
+    FDMemTable1.create();
+    m_chooser->fill();
+    for (ImageBox *marker : markers())
+        marker->setPicture(WImage6->picture());
+}
+
+// --- file browser
+
+void TForm1::UpDataFileList()
+{
+    TestAndroiduntState &module = testAndroidunt();
+    QString pathLine = kestrel::namePart(module.browseDirectory);
+    TextPath->setText(pathLine.isEmpty() ? module.browseDirectory : pathLine);
+
+    LVList->setUpdatesEnabled(false);
+    LVList->clear();
+    struct EndRefill
+    {
+        QListWidget *list;
+        QStringList &listing;
+        ~EndRefill()
+        {
+            list->setUpdatesEnabled(true);
+            listing.clear();
+        }
+    } endRefill{LVList, module.directoryListing};
+
+    auto addItems = [this, &module](int kind, const QIcon &icon) {
+        for (const QString &path : std::as_const(module.directoryListing)) {
+            auto *item = new QListWidgetItem(icon, kestrel::namePart(path), LVList);
+            item->setData(kItemKindRole, kind);
+        }
+    };
+    module.directoryListing = listing(module.browseDirectory, QDir::Dirs);
+    addItems(kFolderItem, m_folderIcon);
+    module.directoryListing = listing(module.browseDirectory, QDir::Files);
+    addItems(kFileItem, m_fileIcon);
+}
+
+void TForm1::LVListItemClick(QObject *, QListWidgetItem *Item)
+{
+    if (!Item)
+        return;
+    TestAndroiduntState &module = testAndroidunt();
+    if (Item->data(kItemKindRole).toInt() == kFolderItem) {
+        module.browseDirectory = kestrel::joinPath(module.browseDirectory, Item->text());
+        UpDataFileList();
+    } else {
+        module.selectedSavePath = kestrel::joinPath(module.browseDirectory, Item->text());
+    }
+}
+
+void TForm1::BDirUpClick(QObject *)
+{
+    TestAndroiduntState &module = testAndroidunt();
+    module.browseDirectory = kestrel::parentPath(module.browseDirectory);
+    UpDataFileList();
+}
+
+void TForm1::BRootClick(QObject *)
+{
+    testAndroidunt().browseDirectory = QDir::currentPath();
+    UpDataFileList();
+}
+
+void TForm1::ROKClick(QObject *)
+{
+    try {
+        LoadDb();
+    } catch (...) {
+        // A load that stops keeps what it reached; the user is not told.
+    }
+}
+
+// --- load
+
+void TForm1::LoadDb()
+{
+    TestAndroiduntState &module = testAndroidunt();
+    kestrel::LoadHooks hooks;
+    hooks.gameDateSet = [this](const QDate &date) {
+        setWindowTitle(QStringLiteral("Kestrel %1").arg(kestrel::shortDateText(date)));
+    };
+    hooks.beforeRecreate = [this] { BindSourceDB1->beginRegenerate(); };
+    bool loaded = false;
+    {
+        // The grid's columns are regenerated from the re-created table, also when the row
+        // phase stops early.
+        struct EndRegenerate
+        {
+            kestrel::GridModel *model;
+            ~EndRegenerate() { model->endRegenerate(); }
+        } endRegenerate{BindSourceDB1};
+        loaded = kestrel::loadPlayers(module.selectedSavePath, module.save, FDMemTable1, module.runLog, hooks);
+    }
+    if (loaded)
+        completeLoad();
+}
+
+void TForm1::completeLoad()
+{
+    const int columns = BindSourceDB1->columnCount();
+    auto width = [this, columns](int column, int w) {
+        if (column < columns)
+            Grid1->setColumnWidth(column, w);
+    };
+    width(0, 34);
+    width(3, 58);
+    width(4, 33);
+    width(6, 58);
+    width(7, 28);
+    width(8, 28);
+    if (columns >= 11)
+        for (int column = 8; column <= columns - 3; ++column)
+            width(column, 36);
+    for (int column = 0; column < columns; ++column)
+        m_chooser->applyTo(column);
+    Button1Click(Button1);
+    FDMemTable1.setSortText(QStringLiteral("%1:D").arg(QStringLiteral("PA")));
+    Grid1->scrollToTop();
+}
+
+// --- filter panel
+
+int TForm1::LevelMinRating(int level) const
+{
+    return kestrel::levelMinRating(level);
+}
+
+void TForm1::Button1Click(QObject *)
+{
+    TestAndroiduntState &module = testAndroidunt();
+    const QString expression = kestrel::panelExpression(panelSettings());
+    module.runLog.timing(QStringLiteral("过虑1 %d"));
+    FDMemTable1.setFilterText(expression);
+    module.runLog.timing(QStringLiteral("过虑2 %d"));
+    FDMemTable1.setFiltered(true);
+    module.runLog.timing(QStringLiteral("过虑3 %d"));
+    GridResultText->setText(QStringLiteral("%1 找到球员: %2")
+                                .arg(kestrel::shortDateText(module.save.gameDate))
+                                .arg(FDMemTable1.recordCount()));
+    Grid1->scrollToTop();
+    TabControl1->setCurrentWidget(TabItem2);
+}
+
+void TForm1::Button2Click(QObject *)
+{
+    resetPanel();
+}
+
+void TForm1::Edit1Exit(QObject *Sender)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(Sender))
+        kestrel::exitCheck(edit);
+}
+
+void TForm1::PImageClick(QObject *Sender)
+{
+    if (auto *marker = qobject_cast<ImageBox *>(Sender))
+        advanceMarker(marker);
+}
+
+void TForm1::LFootImageClick(QObject *)
+{
+    PImageClick(PImageL);
+}
+
+void TForm1::RFootImageClick(QObject *)
+{
+    PImageClick(PImageR);
+}
+
+// --- grid and column chooser
+
+void TForm1::Grid1HeaderClick(int Column)
+{
+    const QString header = BindSourceDB1->headerData(Column, Qt::Horizontal).toString();
+    if (FDMemTable1.sortText() == QStringLiteral("%1:D").arg(header))
+        FDMemTable1.setSortText(QStringLiteral("%1:A").arg(header));
+    else
+        FDMemTable1.setSortText(QStringLiteral("%1:D").arg(header));
+    for (int step = 0; step < 21; ++step)
+        if (!FDMemTable1.findNext())
+            break;
+    selectCurrentRecord();
+    Grid1->scrollToTop();
+}
+
+void TForm1::Grid1CellDblClick(int Column, int Row)
+{
+    FDMemTable1.setRecNo(Row + 1);
+    const QString header = BindSourceDB1->headerData(Column, Qt::Horizontal).toString();
+    const int field = FDMemTable1.fieldByName(header);
+    const int recNo = FDMemTable1.recNo();
+    if (recNo < 1)
+        return;
+    const QString value = FDMemTable1.valueText(FDMemTable1.rowAt(recNo - 1), field);
+    const int wanted = QFontMetrics(BindSourceDB1->cellFont()).horizontalAdvance(value) + 7;
+    if (wanted > Grid1->columnWidth(Column))
+        Grid1->setColumnWidth(Column, wanted);
+}
+
+void TForm1::ListView1ItemClick(QObject *, QListWidgetItem *Item)
+{
+    m_chooser->toggle(Item);
+}
+
+// The grid shows the table's current record as its selected row.
+void TForm1::selectCurrentRecord()
+{
+    const int recNo = FDMemTable1.recNo();
+    if (recNo < 1 || recNo > BindSourceDB1->rowCount())
+        return;
+    QSignalBlocker block(Grid1->selectionModel());
+    Grid1->selectionModel()->setCurrentIndex(BindSourceDB1->index(recNo - 1, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Grid1->viewport()->update();
+}
+
+// --- exports
+
+void TForm1::Button3Click(QObject *)
+{
+    ExportCVXFile(testAndroidunt().browseDirectory + QStringLiteral("/alldata.csv"), true);
+}
+
+namespace {
+
+kestrel::ExportOptions exportOptions(const QTableView *grid, int fields, bool writeTitle)
+{
+    kestrel::ExportOptions options;
+    options.shown.resize(size_t(fields));
+    for (int i = 0; i < fields; ++i)
+        options.shown[size_t(i)] = !grid->isColumnHidden(i);
+    options.writeTitle = writeTitle;
+    options.afterRecord = &ExportInProgress::letPaint;
+    return options;
+}
+
+} // namespace
+
+void TForm1::ExportCVXFile(const QString &FileName, bool bWriteTitle)
+{
+    ExportInProgress busy(this);
+    kestrel::exportCsv(FDMemTable1, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
+}
+
+void TForm1::ExportExcelFile(const QString &FileName, bool bWriteTitle)
+{
+    ExportInProgress busy(this);
+    kestrel::exportBiff(FDMemTable1, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
+}

@@ -1,1 +1,11 @@
-int main() { return 0; }
+#include "TestAndroidunt.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TForm1 window;
+    window.show();
+    return app.exec();
+}

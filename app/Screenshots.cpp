@@ -1,0 +1,72 @@
+// kestrel-screenshots DIR SAVE OUT: starts the window in DIR, opens SAVE through the file browser
+// and the confirm button, and writes a picture of every tab into OUT. Used by scripts/screenshots
+// for the README; the window itself takes no arguments.
+#include "TestAndroidunt.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTextStream>
+#include <QThread>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QTextStream err(stderr);
+    if (argc != 4) {
+        err << "usage: kestrel-screenshots DIR SAVE OUT\n";
+        return 2;
+    }
+    const QString outDir = QDir(QString::fromLocal8Bit(argv[3])).absolutePath();
+    if (!QDir::setCurrent(QString::fromLocal8Bit(argv[1]))) {
+        err << "cannot enter " << argv[1] << "\n";
+        return 1;
+    }
+    TForm1 window;
+    window.show();
+    settle();
+
+    const QList<QListWidgetItem *> found = window.LVList->findItems(QString::fromLocal8Bit(argv[2]), Qt::MatchExactly);
+    if (found.isEmpty()) {
+        err << "no " << argv[2] << " in " << argv[1] << "\n";
+        return 1;
+    }
+    window.LVList->setCurrentItem(found.first());
+    emit window.LVList->itemClicked(found.first());
+    settle();
+    const QStringList names{QStringLiteral("tab1-open"), QStringLiteral("tab2-players"), QStringLiteral("tab3-filter"),
+                            QStringLiteral("tab4-columns"), QStringLiteral("tab5-about")};
+    auto shoot = [&](int tab) {
+        window.TabControl1->setCurrentIndex(tab);
+        settle();
+        const QString path = outDir + u'/' + names[tab] + QStringLiteral(".png");
+        if (!window.grab().save(path)) {
+            err << "cannot write " << path << "\n";
+            return false;
+        }
+        return true;
+    };
+    if (!shoot(0))
+        return 1;
+    emit window.ROK->clicked();
+    settle();
+    if (window.FDMemTable1.rowCount() == 0) {
+        err << "the save did not load\n";
+        return 1;
+    }
+    for (int tab = 1; tab < 5; ++tab)
+        if (!shoot(tab))
+            return 1;
+    return 0;
+}

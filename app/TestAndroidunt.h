@@ -1,0 +1,110 @@
+#pragma once
+
+#include "ClickFrame.h"
+#include "TabControl.h"
+#include "playertable/PlayerTable.h"
+#include "savefile/RunLog.h"
+#include "savefile/SaveData.h"
+#include "search/ColumnChooser.h"
+#include "search/FilterPanel.h"
+#include "search/GridModel.h"
+#include "search/ImageBox.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+// The module-level state of TestAndroidunt, shared by every handler of the window.
+struct TestAndroiduntState
+{
+    QString browseDirectory;          // the directory the file browser shows
+    QString selectedSavePath;         // the file clicked last; what the confirm button loads
+    QStringList directoryListing;     // one listing's full paths, only during a refill
+    kestrel::SaveData save;           // the save buffer, the eight lists and the game date
+    kestrel::RunLog runLog = kestrel::RunLog();   // Memo1's lines and the timing mark
+};
+
+TestAndroiduntState &testAndroidunt();
+
+// The main window. Components keep their form names; the filter tab's controls come from
+// kestrel::FilterPanel (Edit1..Edit9, PImage0..PImageR, Button1..Button3, ...).
+class TForm1 : public QWidget, public kestrel::FilterPanel
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // --- the player table and the grid's binding to it (bind source, data source and link)
+    kestrel::PlayerTable FDMemTable1;
+    kestrel::GridModel *BindSourceDB1 = nullptr;
+
+    // --- components
+    kestrel::TabControl *TabControl1 = nullptr;
+    QWidget *TabItem1 = nullptr, *TabItem2 = nullptr, *TabItem3 = nullptr, *TabItem4 = nullptr,
+            *TabItem5 = nullptr;
+    // open-save tab
+    kestrel::ImageBox *ImageFile = nullptr, *ImageFolder = nullptr;
+    QFrame *RHeader = nullptr;
+    kestrel::ClickFrame *BRoot = nullptr, *BDirUp = nullptr, *ROK = nullptr;
+    QLabel *TextRoot = nullptr, *TextDir = nullptr, *Text2 = nullptr;
+    kestrel::ImageBox *Image1 = nullptr, *Image2 = nullptr, *Image3 = nullptr;
+    QListWidget *LVList = nullptr;
+    QFrame *RPath = nullptr;
+    QLabel *TextPath = nullptr;
+    // player-data tab
+    QFrame *Rectangle1 = nullptr;
+    QLabel *GridResultText = nullptr;
+    QTableView *Grid1 = nullptr;
+    // display tab
+    QListWidget *ListView1 = nullptr;
+    kestrel::ImageBox *CheckImage = nullptr, *UnCheckImage = nullptr;
+    // about tab
+    QPlainTextEdit *Memo1 = nullptr, *Memo2 = nullptr;
+
+    // --- published methods
+    void UpDataFileList();
+    void LoadDb();
+    void ExportCVXFile(const QString &FileName, bool bWriteTitle);
+    void ExportExcelFile(const QString &FileName, bool bWriteTitle);
+    int LevelMinRating(int level) const;
+
+    // --- event handlers
+    void BRootClick(QObject *Sender);
+    void BDirUpClick(QObject *Sender);
+    void ROKClick(QObject *Sender);
+    void LVListItemClick(QObject *Sender, QListWidgetItem *Item);
+    void Grid1HeaderClick(int Column);
+    void Grid1CellDblClick(int Column, int Row);
+    void ListView1ItemClick(QObject *Sender, QListWidgetItem *Item);
+    void Button1Click(QObject *Sender);
+    void Button2Click(QObject *Sender);
+    void Button3Click(QObject *Sender);
+    void Edit1Exit(QObject *Sender);
+    void PImageClick(QObject *Sender);
+    void LFootImageClick(QObject *Sender);
+    void RFootImageClick(QObject *Sender);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createForm();
+    void connectHandlers();
+    void FormCreate();
+    void completeLoad();
+    void selectCurrentRecord();
+    void handle(const std::function<void()> &handler);
+
+    std::unique_ptr<kestrel::ColumnChooser> m_chooser;
+    QIcon m_folderIcon, m_fileIcon;
+};
+
+// The one window of the program; set while it exists.
+extern TForm1 *Form1;
