@@ -263,7 +263,9 @@ TEST(SaveGenWorlds, DemoLooksLikeALeague)
         if (item.playerIndex() < 0)
             continue;
         ++namedPlayers.at(size_t(item.playerIndex()));
-        const int age = 2023 - item.birthYear();
+        // Whole 365.25-day years from the birthday to the game date, 20 July 2023.
+        const qint64 days = QDate(item.birthYear(), 1, 1).addDays(item.birthDay()).daysTo(QDate(2023, 7, 20));
+        const qint64 age = days * 4 / 1461;
         EXPECT_TRUE(age >= 16 && age <= 38) << age;
 
         PlayerItem pl;

@@ -129,6 +129,7 @@ const std::vector<int> kMidfielderPositions{5, 6, 7, 8, 10, 13, 14};
 const std::vector<int> kAttackerPositions{9, 10, 11, 12, 6, 8};
 
 constexpr int kGameYear = 2023;         // dateYears 1, dateDays 200: 20 July 2023
+constexpr int kGameDayOfYear = 200;
 
 QByteArray trailerBytes(Rng &rng, int maxLength)
 {
@@ -221,7 +222,7 @@ Player makePlayer(Rng &rng, int age)
     // CA skewed towards the lower half, as in a league with many squad players.
     const double u = (rng.unit() + rng.unit() + rng.unit()) / 3.0;
     const int ca = std::clamp(40 + int(std::lround(150.0 * std::pow(u, 1.25))), 40, 190);
-    const int room = std::max(0, (27 - age) * 9);
+    const int room = std::max(0, (27 - age) * 5);
     const int pa = std::min(200, ca + rng.range(0, room) + rng.range(0, 12));
     p.ca(quint16(ca)).pa(quint16(pa));
 
@@ -284,7 +285,7 @@ SaveSpec buildWorld(const WorldConfig &cfg)
     spec.managerFirst = "明";
     spec.managerSecond = "李";
     spec.dateYears = 1;
-    spec.dateDays = 200;
+    spec.dateDays = quint16(kGameDayOfYear);
     NameBook book;
     book.add(QByteArray());   // an empty name-table entry, referenced by no index table
 
@@ -336,7 +337,11 @@ SaveSpec buildWorld(const WorldConfig &cfg)
         }
 
         const int age = playerIndex >= 0 ? rng.range(16, 38) : rng.range(28, 70);
-        p.birth(quint16(kGameYear - age), quint16(rng.range(0, 364)));
+        // Whole years at the game date (day 200 of 2023) come out as `age`: the birthday lies
+        // at least five days away from the game date's day of the year.
+        int day = rng.range(0, 354);
+        day += day >= kGameDayOfYear - 5 ? 11 : 0;
+        p.birth(quint16(kGameYear - age - (day > kGameDayOfYear ? 1 : 0)), quint16(day));
         const bool free = clubCount == 0 || rng.chance(playerIndex >= 0 ? 0.08 : 0.3);
         p.clubId(free ? -1 : rng.range(0, clubCount - 1));
         std::array<quint8, 8> personality{};
