@@ -186,47 +186,104 @@ struct PlayerTable::Impl
         std::vector<qint32> &ranks = textRanks[field];
         if (ranks.size() == size_t(rowCount))
             return ranks;
+        // Keys are made once per distinct text: clubs and nations repeat a lot.
         const Column &c = columns[field];
+        QHash<QString, int> distinct;
+        std::vector<int> textOf(static_cast<size_t>(rowCount));
+        std::vector<const QString *> texts;
+        for (int r = 0; r < rowCount; ++r) {
+            auto it = distinct.constFind(c.texts[r]);
+            if (it == distinct.constEnd()) {
+                it = distinct.insert(c.texts[r], int(texts.size()));
+                texts.push_back(&c.texts[r]);
+            }
+            textOf[r] = *it;
+        }
         QCollator collator{QLocale()};
         std::vector<QCollatorSortKey> keys;
-        keys.reserve(size_t(rowCount));
-        for (int r = 0; r < rowCount; ++r)
-            keys.push_back(collator.sortKey(c.texts[r]));
-        std::vector<int> order(static_cast<size_t>(rowCount));
+        keys.reserve(texts.size());
+        for (const QString *t : texts)
+            keys.push_back(collator.sortKey(*t));
+        std::vector<int> order(texts.size());
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(),
                   [&keys](int a, int b) { return keys[a].compare(keys[b]) < 0; });
-        hasRanks = true;
-        ranks.assign(size_t(rowCount), 0);
+        std::vector<qint32> rankOfText(texts.size());
         qint32 rank = 0;
         for (size_t i = 0; i < order.size(); ++i) {
             if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0)
                 ++rank;
-            ranks[order[i]] = rank;
+            rankOfText[order[i]] = rank;
         }
+        hasRanks = true;
+        ranks.resize(static_cast<size_t>(rowCount));
+        for (int r = 0; r < rowCount; ++r)
+            ranks[r] = rankOfText[textOf[r]];
         return ranks;
     }
 
+    // Ties keep append order. Keys of a narrow range (ratings, ages, CA/PA, collation ranks)
+    // go through a counting sort, which is stable; otherwise each row is packed with its key as
+    // (key, row number) and the 64-bit numbers are sorted, which gives the same order as a
+    // stable sort by key over the rows in append order.
     template <typename Key>
     void sortBy(std::vector<int> &rows, const Key *keys, const quint8 *nulls) const
     {
         // Nulls come before every value ascending and after every value descending.
+        std::vector<int> nullRows;
         if (nulls) {
-            if (sortDescending)
-                std::stable_sort(rows.begin(), rows.end(), [keys, nulls](int a, int b) {
-                    return !nulls[a] && (nulls[b] || keys[a] > keys[b]);
-                });
-            else
-                std::stable_sort(rows.begin(), rows.end(), [keys, nulls](int a, int b) {
-                    return !nulls[b] && (nulls[a] || keys[a] < keys[b]);
-                });
-        } else if (sortDescending) {
-            std::stable_sort(rows.begin(), rows.end(),
-                             [keys](int a, int b) { return keys[a] > keys[b]; });
-        } else {
-            std::stable_sort(rows.begin(), rows.end(),
-                             [keys](int a, int b) { return keys[a] < keys[b]; });
+            std::vector<int> valued;
+            valued.reserve(rows.size());
+            for (int r : rows)
+                (nulls[r] ? nullRows : valued).push_back(r);
+            rows.swap(valued);
         }
+        if (!rows.empty()) {
+            qint64 low = keys[rows.front()], high = low;
+            for (int r : rows) {
+                low = std::min<qint64>(low, keys[r]);
+                high = std::max<qint64>(high, keys[r]);
+            }
+            const qint64 range = high - low + 1;
+            if (range <= std::max<qint64>(qint64(rows.size()) * 2, 1 << 16))
+                countingSort(rows, keys, low, high);
+            else
+                packedSort(rows, keys);
+        }
+        if (!nullRows.empty())
+            rows.insert(sortDescending ? rows.end() : rows.begin(), nullRows.begin(),
+                        nullRows.end());
+    }
+
+    template <typename Key>
+    void countingSort(std::vector<int> &rows, const Key *keys, qint64 low, qint64 high) const
+    {
+        const auto bucket = [&](int r) {
+            return size_t(sortDescending ? high - qint64(keys[r]) : qint64(keys[r]) - low);
+        };
+        std::vector<int> start(size_t(high - low + 2), 0);
+        for (int r : rows)
+            ++start[bucket(r) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        std::vector<int> sorted(rows.size());
+        for (int r : rows)
+            sorted[size_t(start[bucket(r)]++)] = r;
+        rows.swap(sorted);
+    }
+
+    template <typename Key>
+    void packedSort(std::vector<int> &rows, const Key *keys) const
+    {
+        const quint32 flip = sortDescending ? 0xFFFFFFFFu : 0u;
+        std::vector<quint64> packed(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const qint32 key = qint32(keys[rows[i]]);
+            const quint32 ordered = (quint32(key) ^ 0x80000000u) ^ flip;
+            packed[i] = (quint64(ordered) << 32) | quint32(rows[i]);
+        }
+        std::sort(packed.begin(), packed.end());
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = int(packed[i] & 0xFFFFFFFFu);
     }
 
     void sortRows(std::vector<int> &rows) const
@@ -244,9 +301,12 @@ struct PlayerTable::Impl
             sortBy(rows, ranksOf(sortField).data(), nulls);
             break;
         case FieldType::DateTime: {
-            std::vector<qint64> days(static_cast<size_t>(rowCount));
+            // Every date of years 1..9999 fits; beyond that they tie at the ends.
+            std::vector<qint32> days(static_cast<size_t>(rowCount));
             for (int r = 0; r < rowCount; ++r)
-                days[r] = c.dates[r].toJulianDay();
+                days[r] = qint32(std::clamp<qint64>(c.dates[r].toJulianDay(),
+                                                    std::numeric_limits<qint32>::min(),
+                                                    std::numeric_limits<qint32>::max()));
             sortBy(rows, days.data(), nulls);
             break;
         }

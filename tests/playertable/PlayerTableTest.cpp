@@ -156,6 +156,40 @@ TEST_F(PlayerTableSort, SortsTheFilteredRowsAndKeepsOrderAsRowsArrive)
     EXPECT_EQ(table.sortText(), "PA:D");
 }
 
+// Wide keys (UIDs) and narrow ones (ratings) take different paths; nulls go first ascending and
+// last descending, in append order, on both.
+TEST(PlayerTableSortPaths, WideAndNarrowKeysWithNullsAndTies)
+{
+    constexpr int GK = field::FirstPosition;
+    PlayerTable table;
+    const std::vector<FieldValue> uids{qint64(500000000), qint64(-7), std::monostate{},
+                                       qint64(500000000), qint64(2147483647), std::monostate{},
+                                       qint64(-2147483648LL), qint64(-7)};
+    const std::vector<FieldValue> gks{qint64(3), std::monostate{}, qint64(-128), qint64(3),
+                                      std::monostate{}, qint64(127), qint64(3), qint64(0)};
+    for (size_t i = 0; i < uids.size(); ++i) {
+        RowValues row = plainRow(0);
+        row[field::UID] = uids[i];
+        row[GK] = gks[i];
+        row[field::CA] = qint64(i);   // the row's append position
+        table.appendRow(row);
+    }
+    const auto order = [&] {
+        std::vector<int> cas;
+        for (int row : table.records())
+            cas.push_back(table.intValue(row, field::CA));
+        return cas;
+    };
+    table.setSortText("UID:A");
+    EXPECT_EQ(order(), (std::vector<int>{2, 5, 6, 1, 7, 0, 3, 4}));
+    table.setSortText("UID:D");
+    EXPECT_EQ(order(), (std::vector<int>{4, 0, 3, 1, 7, 6, 2, 5}));
+    table.setSortText("GK:A");
+    EXPECT_EQ(order(), (std::vector<int>{1, 4, 2, 7, 0, 3, 6, 5}));
+    table.setSortText("GK:D");
+    EXPECT_EQ(order(), (std::vector<int>{5, 0, 3, 6, 7, 2, 1, 4}));
+}
+
 TEST_F(PlayerTableSort, RefusesAnUnknownFieldAndKeepsTheOrder)
 {
     table.setSortText("PA:D");
