@@ -1,5 +1,6 @@
 // The walk of the large save against the plain file read it starts with: reading the file into
-// memory, walking bytes already in memory, and the whole readSave (read + walk).
+// memory (QFile::readAll, and the reader's own single read request), walking bytes already in
+// memory, and the whole readSave (read + walk).
 
 #include "SaveGen.h"
 #include "savefile/SaveReader.h"
@@ -60,6 +61,25 @@ void BM_FileReadAll(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * save.bytes().size());
 }
 BENCHMARK(BM_FileReadAll)->Unit(benchmark::kMillisecond);
+
+// The read as the reader does it: ask the size, one read request into a buffer of that size.
+// QFile::readAll is measured above too because it is the obvious way, and it is far slower.
+void BM_FileReadOneRequest(benchmark::State &state)
+{
+    const LargeSave &save = LargeSave::get();
+    for (auto _ : state) {
+        QFile f(save.path());
+        if (!f.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot open the large save");
+            return;
+        }
+        QByteArray bytes(f.size(), Qt::Uninitialized);
+        benchmark::DoNotOptimize(f.read(bytes.data(), bytes.size()));
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * save.bytes().size());
+}
+BENCHMARK(BM_FileReadOneRequest)->Unit(benchmark::kMillisecond);
 
 void BM_WalkBuffer(benchmark::State &state)
 {
