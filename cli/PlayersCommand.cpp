@@ -148,6 +148,16 @@ QByteArray jsonString(const QString &text)
     return out;
 }
 
+// YYYY-MM-DD; unlike Qt::ISODate it still gives a text for a year past 9999 (a birth year of
+// 9999 plus a large birth day).
+QString isoDate(const QDate &date)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
 QByteArray jsonBytes(PlayerTable &table, const std::vector<bool> &shown)
 {
     std::vector<int> fields;
@@ -181,7 +191,7 @@ QByteArray jsonBytes(PlayerTable &table, const std::vector<bool> &shown)
                 out += jsonString(table.textValue(row, f));
                 break;
             case FieldType::DateTime:
-                out += jsonString(table.dateValue(row, f).toString(Qt::ISODate));
+                out += jsonString(isoDate(table.dateValue(row, f)));
                 break;
             }
         }

@@ -111,18 +111,6 @@ void appendCsvText(QString &out, QStringView value)
     out += u'"';
 }
 
-void appendCsvValue(QString &out, const PlayerTable &table, int row, int field, QString &scratch)
-{
-    const FieldType type = table.field(field).type;
-    if (type == FieldType::Integer || type == FieldType::Byte) {
-        appendValue(out, table, row, field);
-        return;
-    }
-    scratch.clear();
-    appendValue(scratch, table, row, field);
-    appendCsvText(out, scratch);
-}
-
 QStringEncoder systemEncoder()
 {
     return QStringEncoder(QStringConverter::System, QStringConverter::Flag::Stateless);
@@ -216,31 +204,72 @@ void writeBiffTo(PlayerTable &table, QIODevice &out, const ExportOptions &option
 QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
 {
     const std::vector<int> fields = shownFields(table, options);
-    QString text;
-    text.reserve(qsizetype(table.recordCount() + 1) * qsizetype(fields.size() * 8 + 2));
+    std::vector<FieldType> types;
+    for (int f : fields)
+        types.push_back(table.field(f).type);
 
+    QString text;
     if (options.writeTitle) {
-        bool firstValue = true;
-        for (int f : fields) {
-            if (!firstValue)
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i)
                 text += u',';
-            firstValue = false;
-            appendCsvText(text, table.field(f).name);
+            appendCsvText(text, table.field(fields[i]).name);
         }
         text += u"\r\n";
     }
 
     QString scratch;
-    walkRecords(table, options, [&](int row) {
-        bool firstValue = true;
-        for (int f : fields) {
-            if (!firstValue)
-                text += u',';
-            firstValue = false;
-            appendCsvValue(text, table, row, f, scratch);
+    auto appendLine = [&](QString &out, int row) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i)
+                out += u',';
+            if (types[i] == FieldType::Integer || types[i] == FieldType::Byte) {
+                appendValue(out, table, row, fields[i]);
+            } else {
+                scratch.clear();
+                appendValue(scratch, table, row, fields[i]);
+                appendCsvText(out, scratch);
+            }
         }
+    };
+
+    ControlsGuard controls(table);
+    // The records' lines are built in row order first: the columns are then read front to back
+    // instead of in sort order, which jumps across the whole table and misses the cache on
+    // nearly every value. The walk below puts them in record order.
+    const std::vector<int> records = table.records();
+    std::vector<int> recordOfRow(size_t(table.rowCount()), -1);
+    for (size_t k = 0; k < records.size(); ++k)
+        recordOfRow[size_t(records[k])] = int(k);
+    QString byRow;
+    byRow.reserve(qsizetype(records.size()) * qsizetype(fields.size() * 8 + 2));
+    std::vector<std::pair<qsizetype, qsizetype>> lineOf(records.size());
+    for (size_t row = 0; row < recordOfRow.size(); ++row) {
+        const int k = recordOfRow[row];
+        if (k < 0)
+            continue;
+        const qsizetype start = byRow.size();
+        appendLine(byRow, int(row));
+        lineOf[size_t(k)] = {start, byRow.size() - start};
+    }
+    recordOfRow = {};
+
+    text.reserve(text.size() + byRow.size() + 2 * qsizetype(records.size()));
+    table.first();
+    while (!table.eof()) {
+        const int k = table.recNo() - 1;
+        const int row = table.rowAt(k);
+        // A handler run by afterRecord may have changed the records: read those rows afresh.
+        if (size_t(k) < records.size() && records[size_t(k)] == row)
+            text += QStringView(byRow).sliced(lineOf[size_t(k)].first, lineOf[size_t(k)].second);
+        else
+            appendLine(text, row);
         text += u"\r\n";
-    });
+        table.next();
+        if (options.afterRecord)
+            options.afterRecord();
+    }
+    controls.release();
 
     QStringEncoder encoder = systemEncoder();
     return encoder.encode(text);

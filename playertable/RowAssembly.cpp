@@ -29,6 +29,18 @@ QString personText(size_t index, const PersonItem &person)
         .arg(RunLog::hex(person.fileOffset));
 }
 
+// The name-table entry behind one name id, or null for an id or name-table index out of range.
+// A pointer rather than a copy: building a row touches no reference count it does not keep.
+const QString *nameAt(const QList<qint32> &indexTable, qint32 id, const QStringList &names)
+{
+    if (id < 0 || id >= indexTable.size())
+        return nullptr;
+    const qint32 n = indexTable[id];
+    if (n < 0 || n >= names.size())
+        return nullptr;
+    return &names[n];
+}
+
 // Resumes the table's bound controls however the row loop ends. On the normal path release()
 // resumes them so that an error of the listener reaches the caller; on unwinding it must not.
 class ControlsGuard
@@ -93,29 +105,27 @@ void fillRow(RowValues &row, const PersonItem &person, const SaveData &data)
 
 QString nameText(const QList<qint32> &indexTable, qint32 id, const QStringList &names)
 {
-    if (id < 0 || id >= indexTable.size())
-        return {};
-    const qint32 n = indexTable[id];
-    if (n < 0 || n >= names.size())
-        return {};
-    return names[n];
+    const QString *text = nameAt(indexTable, id, names);
+    return text ? *text : QString();
 }
 
 QString fullName(const PersonItem &person, const SaveData &data)
 {
     // 65535 over the whole field: -1 (all bits set) is an ordinary, out-of-range id.
     if (person.commonNameId() != 65535) {
-        QString common = nameText(data.commonNameIndex, person.commonNameId(), data.names);
-        if (!common.isEmpty())
-            return common;
+        const QString *common = nameAt(data.commonNameIndex, person.commonNameId(), data.names);
+        if (common && !common->isEmpty())
+            return *common;
     }
-    const QString first = nameText(data.firstNameIndex, person.firstNameId(), data.names);
-    const QString second = nameText(data.secondNameIndex, person.secondNameId(), data.names);
+    const QString *first = nameAt(data.firstNameIndex, person.firstNameId(), data.names);
+    const QString *second = nameAt(data.secondNameIndex, person.secondNameId(), data.names);
     QString name;
-    name.reserve(first.size() + 1 + second.size());
-    name += first;
+    name.reserve((first ? first->size() : 0) + 1 + (second ? second->size() : 0));
+    if (first)
+        name += *first;
     name += QLatin1Char(' ');
-    name += second;
+    if (second)
+        name += *second;
     return name;
 }
 

@@ -1,0 +1,171 @@
+// The row phase and the whole load of the large save against the plain file read, and the CSV
+// export of the rows the panel's default expression keeps, sorted by PA descending.
+
+#include "SaveGen.h"
+#include "export/Exporters.h"
+#include "playertable/LoadPath.h"
+#include "playertable/PanelFilter.h"
+#include "playertable/RowAssembly.h"
+#include "savefile/SaveReader.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace kestrel;
+
+namespace {
+
+// The large save, written once per process into a temporary folder.
+class LargeSave
+{
+public:
+    static const LargeSave &get()
+    {
+        static const LargeSave save;
+        return save;
+    }
+    const QString &path() const { return m_path; }
+    const QByteArray &bytes() const { return m_bytes; }
+    QString tempPath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    LargeSave()
+    {
+        if (!m_dir.isValid())
+            std::abort();
+        m_path = m_dir.filePath(QStringLiteral("large.sav"));
+        m_bytes = savegen::writeSave(savegen::largeSpec());
+        QFile f(m_path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(m_bytes) != m_bytes.size())
+            std::abort();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    QByteArray m_bytes;
+};
+
+RunLog quietLog() { return RunLog([] { return 0u; }); }
+
+// The loaded large save, filtered by the panel at start and sorted by PA descending.
+struct LoadedTable
+{
+    SaveData data;
+    PlayerTable table;
+
+    static LoadedTable &get()
+    {
+        static LoadedTable *loaded = [] {
+            auto *l = new LoadedTable;
+            RunLog log = quietLog();
+            loadPlayers(LargeSave::get().path(), l->data, l->table, log);
+            l->table.setFilterText(defaultPanelExpression());
+            l->table.setFiltered(true);
+            l->table.setSortText(QStringLiteral("PA:D"));
+            return l;
+        }();
+        return *loaded;
+    }
+};
+
+ExportOptions startColumns()
+{
+    ExportOptions options;
+    options.shown.assign(kFieldCount, false);
+    for (int f : {field::Name, field::Nation, field::Age, field::Club, field::Position, field::CA, field::PA})
+        options.shown[size_t(f)] = true;
+    return options;
+}
+
+void BM_FileReadAll(benchmark::State &state)
+{
+    const LargeSave &save = LargeSave::get();
+    for (auto _ : state) {
+        QFile f(save.path());
+        if (!f.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot open the large save");
+            return;
+        }
+        QByteArray bytes = f.readAll();
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * LargeSave::get().bytes().size());
+}
+BENCHMARK(BM_FileReadAll)->Unit(benchmark::kMillisecond);
+
+void BM_AssembleRows(benchmark::State &state)
+{
+    SaveData data;
+    data.buffer = LargeSave::get().bytes();
+    RunLog log = quietLog();
+    walkBuffer(data, log);
+    PlayerTable table;
+    for (auto _ : state) {
+        assembleRows(data, table, log);
+        benchmark::DoNotOptimize(table.rowCount());
+    }
+    state.counters["rows"] = table.rowCount();
+}
+BENCHMARK(BM_AssembleRows)->Unit(benchmark::kMillisecond);
+
+// Read + walk + rows, as a load from the window does it (completion excluded).
+void BM_LoadPlayers(benchmark::State &state)
+{
+    const LargeSave &save = LargeSave::get();
+    auto data = std::make_unique<SaveData>();
+    PlayerTable table;
+    for (auto _ : state) {
+        RunLog log = quietLog();
+        loadPlayers(save.path(), *data, table, log);
+        benchmark::DoNotOptimize(table.rowCount());
+    }
+    state.counters["rows"] = table.rowCount();
+}
+BENCHMARK(BM_LoadPlayers)->Unit(benchmark::kMillisecond);
+
+void BM_CsvBytes(benchmark::State &state)
+{
+    LoadedTable &loaded = LoadedTable::get();
+    const ExportOptions options = startColumns();
+    qint64 size = 0;
+    for (auto _ : state) {
+        const QByteArray bytes = csvBytes(loaded.table, options);
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    state.counters["records"] = loaded.table.recordCount();
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(BM_CsvBytes)->Unit(benchmark::kMillisecond);
+
+void BM_ExportCsvFile(benchmark::State &state)
+{
+    LoadedTable &loaded = LoadedTable::get();
+    const ExportOptions options = startColumns();
+    const QString path = LargeSave::get().tempPath(QStringLiteral("alldata.csv"));
+    for (auto _ : state)
+        exportCsv(loaded.table, path, options);
+    state.counters["records"] = loaded.table.recordCount();
+}
+BENCHMARK(BM_ExportCsvFile)->Unit(benchmark::kMillisecond);
+
+// All 70 columns: the widest export the window can ask for.
+void BM_CsvBytesAllColumns(benchmark::State &state)
+{
+    LoadedTable &loaded = LoadedTable::get();
+    ExportOptions options;
+    options.shown.assign(kFieldCount, true);
+    for (auto _ : state) {
+        const QByteArray bytes = csvBytes(loaded.table, options);
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    state.counters["records"] = loaded.table.recordCount();
+}
+BENCHMARK(BM_CsvBytesAllColumns)->Unit(benchmark::kMillisecond);
+
+} // namespace
