@@ -48,12 +48,15 @@ struct Player
 struct Club
 {
     QByteArray name;                  // L1 bytes; a zero terminator follows
-    QByteArray second = "C";          // L2 bytes + terminator; its length's low byte must be
-                                      // non-zero for the resync search to recognise the record
+    QByteArray second = "C";          // L2 bytes + terminator; the club resync search recognises
+                                      // the record only with name and second non-empty, ending in
+                                      // a non-zero byte, and the low bytes of L2 and L3 non-zero
     QByteArray third = "X";           // L3 bytes, no terminator
     QByteArray fourth;                // L4 bytes, no terminator
     std::optional<qint32> id;         // default: the club's place
-    QByteArray trailer;               // unparsed bytes after the 336 skipped ones
+    QByteArray trailer;               // unparsed bytes after the 336 skipped ones; bytes 0x80..0xFF
+                                      // can never start a false resync match (at most 2992 of them,
+                                      // or the next record is out of the search's reach)
     std::optional<qint32> nameLength; // overrides L1 as written (damaged records)
 };
 
@@ -75,7 +78,8 @@ struct Nation
     QByteArray name;                  // L1 bytes + terminator
     QByteArray second = "N", third = "N";
     std::optional<quint16> id;        // default: the nation's place
-    QByteArray trailer;               // unparsed bytes after the third string
+    QByteArray trailer;               // unparsed bytes after the third string (at most 512 for
+                                      // the nation resync search to reach the next record)
     std::optional<qint32> nameLength; // overrides L1 as written
 };
 
