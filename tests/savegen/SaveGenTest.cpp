@@ -211,23 +211,23 @@ TEST(SaveGenWorlds, AreDeterministicPerSeed)
 
 // What a reader must find in a world: everything written, and names, nations and players that
 // resolve for every person.
-void expectWalksCompletely(const SaveSpec &spec)
+void expectWalksCompletely(const SaveSpec &desc)
 {
     SaveLayout layout;
     SaveData data;
-    data.buffer = writeSave(spec, &layout);
+    data.buffer = writeSave(desc, &layout);
     RunLog log([] { return 0u; });
     ASSERT_NO_THROW(walkBuffer(data, log));
 
-    EXPECT_EQ(data.persons.size(), spec.persons.size());
-    EXPECT_EQ(data.players.size(), spec.players.size());
-    EXPECT_EQ(data.names.size(), spec.names.size());
-    EXPECT_EQ(data.commonNameIndex.size(), spec.commonNameIndex.size());
+    EXPECT_EQ(data.persons.size(), desc.persons.size());
+    EXPECT_EQ(data.players.size(), desc.players.size());
+    EXPECT_EQ(data.names.size(), desc.names.size());
+    EXPECT_EQ(data.commonNameIndex.size(), desc.commonNameIndex.size());
     // Every club and nation record was found by its resync search, none read from a false start.
     QStringList clubs, nations;
-    for (const Club &c : spec.clubs)
+    for (const Club &c : desc.clubs)
         clubs.push_back(QString::fromUtf8(c.name));
-    for (const Nation &n : spec.nations)
+    for (const Nation &n : desc.nations)
         nations.push_back(QString::fromUtf8(n.name));
     EXPECT_EQ(data.clubs, clubs);
     EXPECT_EQ(data.nations, nations);

@@ -79,28 +79,28 @@ private:
     QByteArray m_buf;
 };
 
-qint64 estimateSize(const SaveSpec &spec)
+qint64 estimateSize(const SaveSpec &desc)
 {
     qint64 n = kNameCountAt + 4 + 64;
-    for (const QByteArray &name : spec.names)
+    for (const QByteArray &name : desc.names)
         n += 4 + name.size();
-    for (const Person &p : spec.persons)
+    for (const Person &p : desc.persons)
         n += 85 + 3 + 3 * p.tailTriples + 8 * p.tailEights;
-    n += 78 * qint64(spec.players.size());
+    n += 78 * qint64(desc.players.size());
     for (size_t i = 0; i < kUnknownElementSize.size(); ++i)
-        n += 12 + qint64(std::max(spec.unknownCounts[i], 0)) * kUnknownElementSize[i];
-    for (const ThreeStrings &t : spec.threeStrings)
+        n += 12 + qint64(std::max(desc.unknownCounts[i], 0)) * kUnknownElementSize[i];
+    for (const ThreeStrings &t : desc.threeStrings)
         n += 4 + 12 + t.a.size() + t.b.size() + t.c.size() + 5;
-    for (const Club &c : spec.clubs)
+    for (const Club &c : desc.clubs)
         n += 24 + c.name.size() + c.second.size() + c.third.size() + c.fourth.size() + 2
              + kClubFixedSkip + c.trailer.size();
-    for (const Competition &c : spec.competitions)
+    for (const Competition &c : desc.competitions)
         n += 4 + 15 + c.first.size() + c.second.size() + c.third.size() + 13 + 4 + 8 * qint64(std::max(c.m, 0)) + 23;
-    for (const Nation &c : spec.nations)
+    for (const Nation &c : desc.nations)
         n += 2 + 15 + c.name.size() + c.second.size() + c.third.size() + c.trailer.size();
-    n += spec.beforeAnchor.size() + 40 + spec.managerFirst.size() + spec.managerSecond.size();
-    n += 36 + 16 * qint64(spec.secondNameIndex.size() + spec.firstNameIndex.size() + spec.commonNameIndex.size());
-    return n + std::max(spec.trailerBytes, 0);
+    n += desc.beforeAnchor.size() + 40 + desc.managerFirst.size() + desc.managerSecond.size();
+    n += 36 + 16 * qint64(desc.secondNameIndex.size() + desc.firstNameIndex.size() + desc.commonNameIndex.size());
+    return n + std::max(desc.trailerBytes, 0);
 }
 
 void writeIndexTable(Writer &w, const QList<qint32> &table)
@@ -167,34 +167,34 @@ Player &Player::feet(quint8 left, quint8 right)
 Player &Player::ca(quint16 v) { putU16(block, 59, v); return *this; }
 Player &Player::pa(quint16 v) { putU16(block, 61, v); return *this; }
 
-QByteArray writeSave(const SaveSpec &spec, SaveLayout *layoutOut)
+QByteArray writeSave(const SaveSpec &desc, SaveLayout *layoutOut)
 {
     SaveLayout layout;
-    Writer w(estimateSize(spec));
+    Writer w(estimateSize(desc));
 
     // Header text, date, name table.
-    const QByteArray header = spec.header.isEmpty()
-        ? QByteArray("FMM2023 save - ") + spec.managerFirst + ' ' + spec.managerSecond
-        : spec.header;
+    const QByteArray header = desc.header.isEmpty()
+        ? QByteArray("FMM2023 save - ") + desc.managerFirst + ' ' + desc.managerSecond
+        : desc.header;
     w.bytes(header.constData(), std::min<qint64>(header.size(), kHeaderEnd));
     w.zeros(kHeaderEnd - w.pos());
-    w.u16(spec.dateDays);
-    w.u8(spec.dateYears);
+    w.u16(desc.dateDays);
+    w.u8(desc.dateYears);
     w.zeros(kNameCountAt - w.pos());
-    w.i32(qint32(spec.names.size()));
-    for (qsizetype i = 0; i < spec.names.size(); ++i) {
-        const auto override = size_t(i) < spec.nameLengthOverrides.size()
-            ? spec.nameLengthOverrides[size_t(i)] : std::nullopt;
-        w.string(spec.names[i], override);
+    w.i32(qint32(desc.names.size()));
+    for (qsizetype i = 0; i < desc.names.size(); ++i) {
+        const auto override = size_t(i) < desc.nameLengthOverrides.size()
+            ? desc.nameLengthOverrides[size_t(i)] : std::nullopt;
+        w.string(desc.names[i], override);
     }
 
     // People.
     w.zeros(8);
     layout.personCount = w.pos();
-    w.i32(spec.personCountOverride.value_or(qint32(spec.persons.size())));
+    w.i32(desc.personCountOverride.value_or(qint32(desc.persons.size())));
     w.zeros(1);
-    layout.personOffsets.reserve(spec.persons.size());
-    for (const Person &p : spec.persons) {
+    layout.personOffsets.reserve(desc.persons.size());
+    for (const Person &p : desc.persons) {
         layout.personOffsets.push_back(quint32(w.pos()));
         w.bytes(p.block.data(), qint64(p.block.size()));
         w.u8(p.tailTriples);
@@ -205,10 +205,10 @@ QByteArray writeSave(const SaveSpec &spec, SaveLayout *layoutOut)
 
     // Players.
     w.zeros(8);
-    w.i32(spec.playerCountOverride.value_or(qint32(spec.players.size())));
+    w.i32(desc.playerCountOverride.value_or(qint32(desc.players.size())));
     layout.firstPlayer = w.pos();
-    layout.playerOffsets.reserve(spec.players.size());
-    for (const Player &p : spec.players) {
+    layout.playerOffsets.reserve(desc.players.size());
+    for (const Player &p : desc.players) {
         layout.playerOffsets.push_back(quint32(w.pos()));
         w.bytes(p.block.data(), qint64(p.block.size()));
     }
@@ -217,14 +217,14 @@ QByteArray writeSave(const SaveSpec &spec, SaveLayout *layoutOut)
     for (size_t i = 0; i < kUnknownElementSize.size(); ++i) {
         layout.unknown[i] = w.pos();
         w.zeros(8);
-        w.i32(spec.unknownCounts[i]);
-        w.zeros(qint64(std::max(spec.unknownCounts[i], 0)) * kUnknownElementSize[i]);
+        w.i32(desc.unknownCounts[i]);
+        w.zeros(qint64(std::max(desc.unknownCounts[i], 0)) * kUnknownElementSize[i]);
     }
 
     // Three-string section.
     w.zeros(8);
-    w.i32(qint32(spec.threeStrings.size()));
-    for (const ThreeStrings &t : spec.threeStrings) {
+    w.i32(qint32(desc.threeStrings.size()));
+    for (const ThreeStrings &t : desc.threeStrings) {
         w.zeros(4);
         w.string(t.a);
         w.zeros(1);
@@ -238,9 +238,9 @@ QByteArray writeSave(const SaveSpec &spec, SaveLayout *layoutOut)
     // skipped bytes overlap the last 2 bytes already written.
     layout.clubSection = w.pos() - 2;
     w.zeros(6);
-    w.i32(spec.clubCountOverride.value_or(qint32(spec.clubs.size())));
-    for (size_t i = 0; i < spec.clubs.size(); ++i) {
-        const Club &c = spec.clubs[i];
+    w.i32(desc.clubCountOverride.value_or(qint32(desc.clubs.size())));
+    for (size_t i = 0; i < desc.clubs.size(); ++i) {
+        const Club &c = desc.clubs[i];
         w.i32(c.id.value_or(qint32(i)));
         w.zeros(4);
         w.string(c.name, c.nameLength);
@@ -255,8 +255,8 @@ QByteArray writeSave(const SaveSpec &spec, SaveLayout *layoutOut)
 
     // Competitions, stepped over by the reader.
     layout.competitionSection = w.pos();
-    w.i32(qint32(spec.competitions.size()));
-    for (const Competition &c : spec.competitions) {
+    w.i32(qint32(desc.competitions.size()));
+    for (const Competition &c : desc.competitions) {
         w.zeros(4);
         for (const QByteArray *s : {&c.first, &c.second, &c.third}) {
             w.string(*s);
@@ -271,10 +271,10 @@ QByteArray writeSave(const SaveSpec &spec, SaveLayout *layoutOut)
     // Nations.
     layout.nationSection = w.pos();
     w.zeros(6);
-    w.u16(spec.nationCountOverride.value_or(quint16(spec.nations.size())));
+    w.u16(desc.nationCountOverride.value_or(quint16(desc.nations.size())));
     w.zeros(4);
-    for (size_t i = 0; i < spec.nations.size(); ++i) {
-        const Nation &n = spec.nations[i];
+    for (size_t i = 0; i < desc.nations.size(); ++i) {
+        const Nation &n = desc.nations[i];
         w.u16(n.id.value_or(quint16(i)));
         w.string(n.name, n.nameLength);
         w.zeros(1);
@@ -286,24 +286,24 @@ QByteArray writeSave(const SaveSpec &spec, SaveLayout *layoutOut)
     }
 
     // Manager anchor and the three name-index tables.
-    w.bytes(spec.beforeAnchor);
-    layout.anchorNames = spec.writeAnchor ? w.pos() : -1;
-    if (spec.writeAnchor) {
-        const QByteArray &x = spec.anchorSwapped ? spec.managerSecond : spec.managerFirst;
-        const QByteArray &y = spec.anchorSwapped ? spec.managerFirst : spec.managerSecond;
+    w.bytes(desc.beforeAnchor);
+    layout.anchorNames = desc.writeAnchor ? w.pos() : -1;
+    if (desc.writeAnchor) {
+        const QByteArray &x = desc.anchorSwapped ? desc.managerSecond : desc.managerFirst;
+        const QByteArray &y = desc.anchorSwapped ? desc.managerFirst : desc.managerSecond;
         w.string(x);
         w.zeros(8);
         w.string(y);
         w.zeros(8);
     }
     layout.tables = w.pos();
-    writeIndexTable(w, spec.secondNameIndex);
+    writeIndexTable(w, desc.secondNameIndex);
     layout.tableEnds[0] = w.pos();
-    writeIndexTable(w, spec.firstNameIndex);
+    writeIndexTable(w, desc.firstNameIndex);
     layout.tableEnds[1] = w.pos();
-    writeIndexTable(w, spec.commonNameIndex);
+    writeIndexTable(w, desc.commonNameIndex);
     layout.tableEnds[2] = w.pos();
-    w.zeros(spec.trailerBytes);
+    w.zeros(desc.trailerBytes);
 
     if (layoutOut)
         *layoutOut = std::move(layout);

@@ -138,7 +138,7 @@ struct SaveLayout
     std::vector<quint32> personOffsets, playerOffsets;
 };
 
-QByteArray writeSave(const SaveSpec &spec, SaveLayout *layout = nullptr);
+QByteArray writeSave(const SaveSpec &desc, SaveLayout *layout = nullptr);
 
 // A realistic demo world: ~6,000 persons, ~3,000 players, 60 clubs, 40 nations. Deterministic.
 SaveSpec demoSpec();

@@ -160,26 +160,26 @@ public:
     int second(const QByteArray &t) { return idOf(t, m_second, m_secondIds); }
     int common(const QByteArray &t) { return idOf(t, m_common, m_commonIds); }
 
-    void fill(SaveSpec &spec, Rng &rng) const
+    void fill(SaveSpec &desc, Rng &rng) const
     {
         std::vector<int> order(m_texts.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = int(i);
         rng.shuffle(order);                         // order[place] = text number
         std::vector<qint32> placeOf(order.size());
-        spec.names.reserve(qsizetype(order.size()));
+        desc.names.reserve(qsizetype(order.size()));
         for (size_t place = 0; place < order.size(); ++place) {
             placeOf[size_t(order[place])] = qint32(place);
-            spec.names.push_back(m_texts[size_t(order[place])]);
+            desc.names.push_back(m_texts[size_t(order[place])]);
         }
         auto map = [&](const std::vector<int> &ids, QList<qint32> &out) {
             out.reserve(qsizetype(ids.size()));
             for (int t : ids)
                 out.push_back(placeOf[size_t(t)]);
         };
-        map(m_first, spec.firstNameIndex);
-        map(m_second, spec.secondNameIndex);
-        map(m_common, spec.commonNameIndex);
+        map(m_first, desc.firstNameIndex);
+        map(m_second, desc.secondNameIndex);
+        map(m_common, desc.commonNameIndex);
     }
 
 private:
@@ -281,11 +281,11 @@ Player makePlayer(Rng &rng, int age)
 SaveSpec buildWorld(const WorldConfig &cfg)
 {
     Rng rng(cfg.seed);
-    SaveSpec spec;
-    spec.managerFirst = "明";
-    spec.managerSecond = "李";
-    spec.dateYears = 1;
-    spec.dateDays = quint16(kGameDayOfYear);
+    SaveSpec desc;
+    desc.managerFirst = "明";
+    desc.managerSecond = "李";
+    desc.dateYears = 1;
+    desc.dateDays = quint16(kGameDayOfYear);
     NameBook book;
     book.add(QByteArray());   // an empty name-table entry, referenced by no index table
 
@@ -306,14 +306,14 @@ SaveSpec buildWorld(const WorldConfig &cfg)
         for (int k = 0; k < std::min(players, persons); ++k)
             isPlayerAt[size_t(order[size_t(k)])] = playerSlots[size_t(k)];
     }
-    spec.persons.resize(size_t(persons));
-    spec.players.resize(size_t(players));
+    desc.persons.resize(size_t(persons));
+    desc.players.resize(size_t(players));
 
     const int nationCount = int(cfg.nations.size());
     const int clubCount = int(cfg.clubs.size());
     qint32 uid = 1000000;
     for (int i = 0; i < persons; ++i) {
-        Person &p = spec.persons[size_t(i)];
+        Person &p = desc.persons[size_t(i)];
         const int playerIndex = isPlayerAt[size_t(i)];
         uid += rng.range(1, 40);
         p.uid(uid);
@@ -354,18 +354,18 @@ SaveSpec buildWorld(const WorldConfig &cfg)
         if (rng.chance(0.3))
             p.tailEights = quint16(rng.range(1, 3));
         if (playerIndex >= 0)
-            spec.players[size_t(playerIndex)] = makePlayer(rng, age);
+            desc.players[size_t(playerIndex)] = makePlayer(rng, age);
     }
     // Players that no person names still look like players.
     for (int k = std::min(players, persons); k < players; ++k)
-        spec.players[size_t(playerSlots[size_t(k)])] = makePlayer(rng, rng.range(16, 38));
-    book.fill(spec, rng);
+        desc.players[size_t(playerSlots[size_t(k)])] = makePlayer(rng, rng.range(16, 38));
+    book.fill(desc, rng);
 
-    spec.unknownCounts = {12, 30, 5, 8, 3};
-    spec.threeStrings = {{"主教练", "Head Coach", "HC"}, {"助理教练", "Assistant", "AC"},
+    desc.unknownCounts = {12, 30, 5, 8, 3};
+    desc.threeStrings = {{"主教练", "Head Coach", "HC"}, {"助理教练", "Assistant", "AC"},
                          {"守门员教练", "GK Coach", "GKC"}, {"球探", "Scout", "SC"}};
 
-    spec.clubs.reserve(size_t(clubCount));
+    desc.clubs.reserve(size_t(clubCount));
     for (int i = 0; i < clubCount; ++i) {
         Club c;
         c.name = cfg.clubs[size_t(i)];
@@ -375,7 +375,7 @@ SaveSpec buildWorld(const WorldConfig &cfg)
         c.third = QByteArray(1, char('A' + i % 26)) + char('A' + (i / 26) % 26) + char('A' + rng.range(0, 25));
         c.fourth = rng.chance(0.5) ? QByteArray() : QByteArray("FC");
         c.trailer = trailerBytes(rng, cfg.clubTrailerMax);
-        spec.clubs.push_back(std::move(c));
+        desc.clubs.push_back(std::move(c));
     }
 
     for (int i = 0; i < cfg.competitions; ++i) {
@@ -387,10 +387,10 @@ SaveSpec buildWorld(const WorldConfig &cfg)
         if (i >= int(kCompetitions.size()))
             c.first += ' ' + QByteArray::number(i / int(kCompetitions.size()) + 1);
         c.m = rng.range(0, 20);
-        spec.competitions.push_back(std::move(c));
+        desc.competitions.push_back(std::move(c));
     }
 
-    spec.nations.reserve(size_t(nationCount));
+    desc.nations.reserve(size_t(nationCount));
     for (int i = 0; i < nationCount; ++i) {
         Nation n;
         n.name = cfg.nations[size_t(i)];
@@ -399,15 +399,15 @@ SaveSpec buildWorld(const WorldConfig &cfg)
             n.second = "N";
         n.third = QByteArray::number(i);
         n.trailer = trailerBytes(rng, cfg.nationTrailerMax);
-        spec.nations.push_back(std::move(n));
+        desc.nations.push_back(std::move(n));
     }
 
     // Unparsed data between the nations and the anchor, longer than the nation resync window so
     // a chance match after the last nation could not carry the walk past the anchor.
-    spec.beforeAnchor = QByteArray(640, Qt::Uninitialized);
-    for (char &c : spec.beforeAnchor)
+    desc.beforeAnchor = QByteArray(640, Qt::Uninitialized);
+    for (char &c : desc.beforeAnchor)
         c = char(0x80 | rng.range(0, 127));
-    return spec;
+    return desc;
 }
 
 // A name made of syllables picked by the digits of k; collisions are removed by the caller.
