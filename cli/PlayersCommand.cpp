@@ -5,7 +5,9 @@
 #include "playertable/PlayerTable.h"
 #include "savefile/SaveData.h"
 
-#include <QFile>
+#include <QSaveFile>
+#include <charconv>
+#include <optional>
 #include <cstdio>
 
 using namespace kestrel;
@@ -108,16 +110,14 @@ std::vector<bool> shownColumns(const PlayerTable &table, const QString &list)
     return shown;
 }
 
-// Texts are escaped as JSON requires; everything else passes as UTF-8.
-QByteArray jsonString(const QString &text)
+// Appends a JSON string: texts are escaped as JSON requires; everything else passes as UTF-8.
+void appendJsonString(QByteArray &out, QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size() + 2);
     out += '"';
     qsizetype runStart = 0;
     auto flush = [&](qsizetype end) {
         if (end > runStart)
-            out += QStringView(text).sliced(runStart, end - runStart).toUtf8();
+            out += text.sliced(runStart, end - runStart).toUtf8();
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
@@ -145,7 +145,6 @@ QByteArray jsonString(const QString &text)
     }
     flush(text.size());
     out += '"';
-    return out;
 }
 
 // YYYY-MM-DD; unlike Qt::ISODate it still gives a text for a year past 9999 (a birth year of
@@ -158,17 +157,64 @@ QString isoDate(const QDate &date)
         .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
-QByteArray jsonBytes(PlayerTable &table, const std::vector<bool> &shown)
+// Where output goes: standard output, or a file that replaces FILE only once complete.
+class Sink
+{
+public:
+    explicit Sink(const QString &path) : m_path(path)
+    {
+        if (m_path.isEmpty())
+            return;
+        m_file.emplace(m_path);
+        if (!m_file->open(QIODevice::WriteOnly))
+            fail();
+    }
+    void write(const QByteArray &bytes)
+    {
+        if (m_file) {
+            if (m_file->write(bytes) != bytes.size())
+                fail();
+        } else if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())) {
+            throw ExportError("cannot write to standard output");
+        }
+    }
+    void finish()
+    {
+        if (m_file) {
+            if (!m_file->commit())
+                fail();
+        } else if (std::fflush(stdout) != 0) {
+            throw ExportError("cannot write to standard output");
+        }
+    }
+
+private:
+    [[noreturn]] void fail()
+    {
+        throw ExportError(QStringLiteral("cannot write %1: %2").arg(m_path, m_file->errorString()).toStdString());
+    }
+    QString m_path;
+    std::optional<QSaveFile> m_file;
+};
+
+// An array of objects keyed by field name in field order, written in chunks so that the whole
+// text never sits in memory.
+void writeJson(PlayerTable &table, const std::vector<bool> &shown, Sink &sink)
 {
     std::vector<int> fields;
     std::vector<QByteArray> keys;
     for (int i = 0; i < table.fieldCount(); ++i)
         if (shown[size_t(i)]) {
             fields.push_back(i);
-            keys.push_back(jsonString(table.field(i).name) + ':');
+            QByteArray key;
+            appendJsonString(key, table.field(i).name);
+            keys.push_back(key + ':');
         }
 
-    QByteArray out = "[";
+    constexpr qsizetype kChunk = 1 << 20;
+    QByteArray out;
+    out.reserve(kChunk + 4096);
+    out += '[';
     bool firstRecord = true;
     for (int row : table.records()) {
         out += firstRecord ? "\n{" : ",\n{";
@@ -184,40 +230,29 @@ QByteArray jsonBytes(PlayerTable &table, const std::vector<bool> &shown)
             }
             switch (table.field(f).type) {
             case FieldType::Integer:
-            case FieldType::Byte:
-                out += QByteArray::number(table.intValue(row, f));
+            case FieldType::Byte: {
+                char digits[16];
+                const auto end = std::to_chars(digits, digits + sizeof digits, table.intValue(row, f)).ptr;
+                out.append(digits, end - digits);
                 break;
+            }
             case FieldType::Text:
-                out += jsonString(table.textValue(row, f));
+                appendJsonString(out, table.textValue(row, f));
                 break;
             case FieldType::DateTime:
-                out += jsonString(isoDate(table.dateValue(row, f)));
+                appendJsonString(out, isoDate(table.dateValue(row, f)));
                 break;
             }
         }
         out += '}';
+        if (out.size() >= kChunk) {
+            sink.write(out);
+            out.clear();
+        }
     }
     out += firstRecord ? "]\n" : "\n]\n";
-    return out;
-}
-
-bool writeStdout(const QByteArray &bytes)
-{
-    return std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size())
-           && std::fflush(stdout) == 0;
-}
-
-void writeBytes(const QString &output, const QByteArray &bytes)
-{
-    if (output.isEmpty()) {
-        if (!writeStdout(bytes))
-            throw ExportError("cannot write to standard output");
-        return;
-    }
-    QFile file(output);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
-        || !file.flush())
-        throw ExportError(QStringLiteral("cannot write %1: %2").arg(output, file.errorString()).toStdString());
+    sink.write(out);
+    sink.finish();
 }
 
 void printError(const QString &message)
@@ -260,6 +295,8 @@ int runPlayers(const QStringList &args)
                        .arg(options.save, QString::fromUtf8(e.what())));
         return 1;
     }
+    // The table holds everything the output needs: the save buffer and the items can go.
+    data = SaveData{};
 
     try {
         if (!options.filter.isEmpty()) {
@@ -275,10 +312,14 @@ int runPlayers(const QStringList &args)
             exportBiff(table, options.output, exportOptions);
         else if (options.format == u"csv" && !options.output.isEmpty())
             exportCsv(table, options.output, exportOptions);
-        else if (options.format == u"csv")
-            writeBytes(QString(), csvBytes(table, exportOptions));
-        else
-            writeBytes(options.output, jsonBytes(table, shown));
+        else if (options.format == u"csv") {
+            Sink out{QString()};
+            out.write(csvBytes(table, exportOptions));
+            out.finish();
+        } else {
+            Sink out(options.output);
+            writeJson(table, shown, out);
+        }
     } catch (const std::exception &e) {
         printError(QString::fromUtf8(e.what()));
         return 2;

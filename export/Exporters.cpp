@@ -270,6 +270,7 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
             options.afterRecord();
     }
     controls.release();
+    byRow = QString();
 
     QStringEncoder encoder = systemEncoder();
     return encoder.encode(text);
