@@ -101,6 +101,8 @@ struct Writer
     Grid (*decode)(const QByteArray &);
 };
 
+void PrintTo(const Writer &writer, std::ostream *os) { *os << writer.name; }
+
 class WriterContract : public ::testing::TestWithParam<Writer>
 {
 protected:
@@ -161,6 +163,25 @@ TEST_P(WriterContract, WalkLeavesTheCursorOnTheLastRecordAndResumesControls)
     options.afterRecord = [] { throw std::runtime_error("stop"); };
     EXPECT_THROW(GetParam().bytes(table, options), std::runtime_error);
     EXPECT_FALSE(table.controlsDisabled());
+}
+
+// A handler run between two records may re-sort the table; the walk then writes the records
+// the cursor actually reaches, as the window's walk would, not a copy taken at the start.
+TEST_P(WriterContract, ValuesAreThoseOfTheRecordTheCursorIsOn)
+{
+    fill(table);   // records by PA descending: UIDs 3, 1
+    Grid visited{{u"3"_s}};
+    bool resorted = false;
+    const ExportOptions options{shownOf({field::UID}), false, [&] {
+                                    if (!resorted)
+                                        table.setSortText(u"UID:A"_s);   // records: UIDs 1, 3
+                                    resorted = true;
+                                    if (!table.eof())
+                                        visited.push_back({table.valueText(table.rowAt(table.recNo() - 1), field::UID)});
+                                }};
+    const Grid grid = write(options);
+    EXPECT_EQ(grid, visited);
+    EXPECT_GE(grid.size(), 2u);
 }
 
 TEST_P(WriterContract, FileReplacesAnExistingOneAndUnwritablePathsNameThePath)
