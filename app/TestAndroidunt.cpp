@@ -283,6 +283,7 @@ void TForm1::createForm()
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setShowGrid(true);
     Grid1->setWordWrap(false);
+    Grid1->setTextElideMode(Qt::ElideNone);   // narrow columns show the start of the value, as cut
     Grid1->verticalHeader()->hide();
     Grid1->verticalHeader()->setDefaultSectionSize(22);
     Grid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
