@@ -330,6 +330,8 @@ struct PlayerTable::Impl
     template <typename Row>
     void append(Row &&values)
     {
+        if (!open)
+            throw TableError("The player table is closed: no row can be appended");
         checkRow(values);
         for (int i = 0; i < kFieldCount; ++i) {
             Column &c = columns[i];

@@ -102,6 +102,8 @@ TEST(PlayerTableStorage, CreateEmptiesTheTableAndResetsFilterAndSort)
     table.close();
     EXPECT_FALSE(table.isOpen());
     EXPECT_EQ(table.rowCount(), 0);
+    EXPECT_THROW(table.appendRow(plainRow(2)), TableError);
+    EXPECT_EQ(table.recordCount(), 0);
     table.create();
     EXPECT_TRUE(table.isOpen());
     EXPECT_EQ(table.filterText(), "");
