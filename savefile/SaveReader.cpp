@@ -3,6 +3,7 @@
 #include "SaveError.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -86,8 +87,13 @@ public:
 
     void require(qint64 at, qint64 n, const What &what) const
     {
-        if (has(at, n))
+        if (Q_LIKELY(has(at, n)))
             return;
+        fail(at, n, what);
+    }
+
+    [[noreturn]] Q_DECL_COLD_FUNCTION void fail(qint64 at, qint64 n, const What &what) const
+    {
         const QString reason = at < 0
             ? QStringLiteral("read of %1 bytes at a negative offset, before the start of the file").arg(n)
             : QStringLiteral("read of %1 bytes past the end of the file (size %2)").arg(n).arg(m_size);
@@ -96,12 +102,8 @@ public:
 
     // Unchecked reads; callers test has() first.
     quint8 u8At(qint64 at) const { return m_data[at]; }
-    quint16 u16At(qint64 at) const { return quint16(m_data[at] | (m_data[at + 1] << 8)); }
-    qint32 i32At(qint64 at) const
-    {
-        return qint32(quint32(m_data[at]) | (quint32(m_data[at + 1]) << 8) | (quint32(m_data[at + 2]) << 16)
-                      | (quint32(m_data[at + 3]) << 24));
-    }
+    quint16 u16At(qint64 at) const { return qFromLittleEndian<quint16>(m_data + at); }
+    qint32 i32At(qint64 at) const { return qFromLittleEndian<qint32>(m_data + at); }
 
     // Checked reads at the walk position.
     quint8 u8(const What &what) const { require(m_pos, 1, what); return u8At(m_pos); }
@@ -234,9 +236,11 @@ void Walker::people()
         m_data.persons.reserve(size_t(count));
     for (qint32 i = 0; i < count; ++i) {
         m_r.require(m_r.pos(), kPersonBlockSize, {"person %1: block", i});
-        PersonItem &item = m_data.persons.emplace_back();
+        // Filled on the stack and copied once: the vector's fresh memory is written a single time.
+        PersonItem item;
         std::memcpy(item.block.data(), m_r.data() + m_r.pos(), kPersonBlockSize);
         item.fileOffset = quint32(m_r.pos());
+        m_data.persons.push_back(item);
         m_r.skip(kPersonBlockSize);
         const quint8 triples = m_r.u8({"person %1: tail count n", i});
         m_r.skip(1 + 3 * qint64(triples));
@@ -256,9 +260,10 @@ void Walker::players()
         m_data.players.reserve(size_t(count));
     for (qint32 i = 0; i < count; ++i) {
         m_r.require(m_r.pos(), kPlayerBlockSize, {"player %1: block", i});
-        PlayerItem &item = m_data.players.emplace_back();
+        PlayerItem item;
         std::memcpy(item.block.data(), m_r.data() + m_r.pos(), kPlayerBlockSize);
         item.fileOffset = quint32(m_r.pos());
+        m_data.players.push_back(item);
         m_r.skip(kPlayerBlockSize);
     }
 }

@@ -1,0 +1,109 @@
+// kestrel-cli walk, end to end: the run log on stdout, the summary and reason on stderr, exit codes.
+#include "SaveGen.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace sg = kestrel::savegen;
+
+namespace {
+
+struct CliRun
+{
+    int exitCode = -1;
+    QStringList out;
+    QString err;
+};
+
+CliRun walkCommand(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(KESTREL_CLI), QStringList{QStringLiteral("walk")} + args);
+    CliRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+class WalkCommand : public ::testing::Test
+{
+protected:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+
+    static QByteArray save()
+    {
+        sg::SaveSpec spec;
+        spec.names = {"Li", "Wei"};
+        spec.persons.push_back(sg::Person{}.firstNameId(0).secondNameId(0).playerIndex(0));
+        spec.players.push_back(sg::Player{});
+        sg::Club club;
+        club.name = "Beijing";
+        spec.clubs.push_back(club);
+        spec.competitions.push_back(sg::Competition{});
+        sg::Nation nation;
+        nation.name = "中国";
+        spec.nations.push_back(nation);
+        spec.secondNameIndex = {1};
+        spec.firstNameIndex = {0};
+        return sg::writeSave(spec);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(WalkCommand, CompleteSavePrintsTheRunLogAndExitsZero)
+{
+    const CliRun run = walkCommand({write(QStringLiteral("ok.sav"), save())});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.out.size(), 19) << run.out.join(u'\n').toStdString();
+    bool number = false;
+    run.out.at(0).toInt(&number);
+    EXPECT_TRUE(number) << run.out.at(0).toStdString();
+    EXPECT_TRUE(run.out.at(1).startsWith(QStringLiteral("打开文件 ")));
+    EXPECT_EQ(run.out.at(2), QStringLiteral("AllName 0x127"));
+    EXPECT_TRUE(run.out.at(18).startsWith(QStringLiteral("加载名字 ")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("persons 1, players 1, clubs 1, nations 1, names 2")))
+        << run.err.toStdString();
+    EXPECT_EQ(run.err.count(u'\n'), 1) << run.err.toStdString();
+}
+
+TEST_F(WalkCommand, DamagedFilesExitOneWithTheReason)
+{
+    const QByteArray good = save();
+    QByteArray garbage(100000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) % 251);
+    struct Case { const char *name; QByteArray bytes; const char *reason; };
+    for (const Case &c : {Case{"cut.sav", good.left(300), "at 0x12B: name 0: length: read of 4 bytes past the end of the file (size 300)"},
+                          Case{"empty.sav", QByteArray(), "at 0x111: game date: day count: read of 2 bytes past the end of the file (size 0)"},
+                          Case{"garbage.sav", garbage, "at 0x"}}) {
+        const CliRun run = walkCommand({write(QString::fromUtf8(c.name), c.bytes)});
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_TRUE(run.err.contains(QStringLiteral("stopped early"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+    }
+}
+
+TEST_F(WalkCommand, UsageErrorsAndUnopenableFilesExitTwo)
+{
+    for (const QStringList &args : {QStringList{}, QStringList{QStringLiteral("a"), QStringLiteral("b")},
+                                    QStringList{m_dir.filePath(QStringLiteral("missing.sav"))}, QStringList{m_dir.path()}}) {
+        const CliRun run = walkCommand(args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_FALSE(run.err.isEmpty());
+    }
+}
+
+} // namespace

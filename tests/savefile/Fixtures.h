@@ -1,0 +1,108 @@
+#pragma once
+
+// Shared helpers of the reader tests: a walk over bytes with a fixed tick source, a small complete
+// world, and byte patches for damage savegen cannot describe.
+
+#include "SaveGen.h"
+#include "savefile/RunLog.h"
+#include "savefile/SaveData.h"
+#include "savefile/SaveError.h"
+#include "savefile/SaveReader.h"
+
+#include <QtEndian>
+#include <memory>
+#include <optional>
+
+namespace kestrel::test {
+
+namespace sg = kestrel::savegen;
+
+struct Walked
+{
+    SaveData data;
+    RunLog log{[] { return quint32(0); }};
+    std::optional<SaveError> error;
+    int dateCalls = 0;
+    qsizetype linesAtDate = -1;   // run-log lines written when the game date was set
+
+    bool complete() const { return !error; }
+};
+
+inline std::unique_ptr<Walked> walk(const QByteArray &bytes)
+{
+    auto w = std::make_unique<Walked>();
+    w->data.buffer = bytes;
+    Walked *raw = w.get();
+    try {
+        walkBuffer(w->data, w->log, [raw](const QDate &) {
+            ++raw->dateCalls;
+            raw->linesAtDate = raw->log.lines().size();
+        });
+    } catch (const SaveError &e) {
+        w->error = e;
+    }
+    return w;
+}
+
+inline QString hex(qint64 v) { return RunLog::hex(quint64(v)); }
+
+inline QByteArray withI32(QByteArray bytes, qint64 at, qint32 value)
+{
+    qToLittleEndian<qint32>(value, bytes.data() + at);
+    return bytes;
+}
+
+// Everything a complete walk meets: name table, persons with tails, players, all five unknown
+// sections, three-string elements, clubs and nations with trailers the resync searches must step
+// over, two competitions, bytes before the anchor and three index tables.
+inline sg::SaveSpec smallWorld()
+{
+    sg::SaveSpec spec;
+    spec.names = {"Li", "Wei", "Zhang", "San", "Müller", "Ma"};
+    spec.persons.push_back(sg::Person{}.uid(1).firstNameId(0).secondNameId(0).clubId(0).playerIndex(0));
+    sg::Person tailed = sg::Person{}.uid(2).firstNameId(1).secondNameId(1).clubId(-1);
+    tailed.tailTriples = 2;
+    tailed.tailEights = 1;
+    spec.persons.push_back(tailed);
+    spec.persons.push_back(sg::Person{}.uid(3).firstNameId(1).secondNameId(1).clubId(2).playerIndex(1));
+    spec.players.push_back(sg::Player{}.ca(120).pa(150));
+    spec.players.push_back(sg::Player{}.ca(90).pa(170));
+    spec.unknownCounts = {2, 1, 0, 3, 1};
+    spec.threeStrings = {{"a", "bb", ""}, {"", "x", "yz"}};
+    int i = 0;
+    for (const char *name : {"Beijing FC", "Shanghai", "Guangzhou"}) {
+        sg::Club club;
+        club.name = name;
+        club.trailer = QByteArray(17 + 5 * i++, char(0x91));
+        spec.clubs.push_back(club);
+    }
+    spec.competitions.push_back(sg::Competition{});
+    spec.competitions.push_back(sg::Competition{"League", "L", "LG", 2});
+    i = 0;
+    for (const char *name : {"China", "España", "Brasil"}) {
+        sg::Nation nation;
+        nation.name = name;
+        nation.trailer = QByteArray(9 + 4 * i++, char(0xA3));
+        spec.nations.push_back(nation);
+    }
+    spec.beforeAnchor = QByteArray(40, char(0x90));
+    spec.secondNameIndex = {1, 3};
+    spec.firstNameIndex = {0, 2, 4};
+    spec.commonNameIndex = {5};
+    return spec;
+}
+
+// The offset lines a complete walk of a savegen save writes, in order.
+inline QStringList offsetLines(const sg::SaveLayout &l, qint32 playerCount)
+{
+    QStringList lines{QStringLiteral("AllName 0x127"), QStringLiteral("PeopleList 0x") + hex(l.personCount),
+                      QStringLiteral("playerList 0x%1 %2").arg(hex(l.firstPlayer), hex(playerCount))};
+    for (int k = 0; k < 5; ++k)
+        lines << QStringLiteral("未知%1 0x%2").arg(k + 1).arg(hex(l.unknown[size_t(k)]));
+    lines << QStringLiteral("所有球队 0x") + hex(l.clubSection) << QStringLiteral("所有比赛 0x") + hex(l.competitionSection)
+          << QStringLiteral("国家 0x") + hex(l.nationSection) << QStringLiteral("11  ") + hex(l.tables)
+          << hex(l.tableEnds[0]) << hex(l.tableEnds[1]) << hex(l.tableEnds[2]) << hex(l.tableEnds[2]);
+    return lines;
+}
+
+} // namespace kestrel::test
