@@ -14,7 +14,7 @@ PlayerTable &sampleTable()
 {
     static PlayerTable table;
     if (table.rowCount() == 0) {
-        const std::vector<RowSpec> rows{
+        const std::vector<PlayerRow> rows{
             {1, "Li Wei", QString("China"), 20, "None", 120, 150, {{GK, 5}, {ST, 18}, {Adapt, 12}}},
             {2, "O'Neil", QString("Ireland"), 30, "Dublin FC", 150, 180, {{GK, 1}, {ST, -56}}},
             {3, "a_b", QString("England"), 50, "none", 90, 100, {{Adapt, 9}}},
@@ -22,7 +22,7 @@ PlayerTable &sampleTable()
             {5, "张三", QString("China"), 51, "北京国安", 200, 201, {{Adapt, 20}}},
             {6, "axb", FieldValue{}, 25, "None", 101, 99, {}},
         };
-        for (const RowSpec &r : rows)
+        for (const PlayerRow &r : rows)
             table.appendRow(rowOf(r));
     }
     return table;

@@ -28,7 +28,7 @@ inline RowValues plainRow(qint64 uid)
     return row;
 }
 
-struct RowSpec
+struct PlayerRow
 {
     qint64 uid;
     QString name;
@@ -40,7 +40,7 @@ struct RowSpec
     std::vector<std::pair<int, qint64>> bytes;   // byte field -> value
 };
 
-inline RowValues rowOf(const RowSpec &s)
+inline RowValues rowOf(const PlayerRow &s)
 {
     RowValues row = plainRow(s.uid);
     row[field::Name] = s.name;
