@@ -392,6 +392,11 @@ QString typeName(FieldType type)
     return {};
 }
 
+// Every parenthesis and every `not` is one level of recursion in the parser, the evaluator and the
+// tree's destructor. A text nested deeper than any real filter gets a FilterError instead of
+// overflowing the stack (a command-line filter can hold 100,000 parentheses).
+constexpr int kMaxNesting = 256;
+
 class Parser
 {
 public:
@@ -439,11 +444,28 @@ private:
     std::unique_ptr<Node> parseOr() { return parseChain(Tok::Or, Node::Kind::Or, &Parser::parseAnd); }
     std::unique_ptr<Node> parseAnd() { return parseChain(Tok::And, Node::Kind::And, &Parser::parseNot); }
 
+    // Counts one nesting level while it lives.
+    class Level
+    {
+    public:
+        Level(Parser &parser, int pos) : m_parser(parser)
+        {
+            if (++m_parser.m_depth > kMaxNesting)
+                fail(QStringLiteral("parentheses and \"not\" nested more than %1 deep").arg(kMaxNesting), pos);
+        }
+        ~Level() { --m_parser.m_depth; }
+        Level(const Level &) = delete;
+        Level &operator=(const Level &) = delete;
+
+    private:
+        Parser &m_parser;
+    };
+
     std::unique_ptr<Node> parseNot()
     {
         if (peek().kind != Tok::Not)
             return parsePrimary();
-        take();
+        const Level level(*this, take().pos);
         auto node = std::make_unique<Node>();
         node->kind = Node::Kind::Not;
         node->children.push_back(parseNot());
@@ -454,6 +476,7 @@ private:
     {
         const Token t = take();
         if (t.kind == Tok::LParen) {
+            const Level level(*this, t.pos);
             auto inner = parseOr();
             if (peek().kind != Tok::RParen)
                 fail(QStringLiteral("expected ')' to close the '(' at position %1, found %2")
@@ -532,6 +555,7 @@ private:
 
     std::vector<Token> m_tokens;
     size_t m_at = 0;
+    int m_depth = 0;
 };
 
 } // namespace
