@@ -1,0 +1,145 @@
+#include "LoadHarness.h"
+
+#include "export/Exporters.h"
+#include "playertable/LoadPath.h"
+#include "playertable/PanelFilter.h"
+#include "playertable/PlayerTable.h"
+#include "playertable/RowAssembly.h"
+#include "savefile/RunLog.h"
+#include "savefile/SaveData.h"
+#include "savefile/SaveError.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace kestrel::fuzz {
+
+namespace {
+
+[[noreturn]] void broken(const char *what, int record)
+{
+    std::fprintf(stderr, "load path invariant broken: %s (record %d)\n", what, record);
+    std::abort();
+}
+
+struct FirstError
+{
+    LoadRun &run;
+
+    void note(LoadOutcome outcome, const QString &message)
+    {
+        if (run.outcome != LoadOutcome::Complete)
+            return;
+        if (message.isEmpty())
+            broken("an error without a message", -1);
+        run.outcome = outcome;
+        run.message = message;
+    }
+};
+
+// Every record passes the panel's start values (PA and CA 100..200, age 14..50); the sixteen
+// rating conditions ask for at least 0, which every stored rating meets.
+void checkDefaultFilter(const PlayerTable &table)
+{
+    const auto &records = table.records();
+    for (int k = 0; k < int(records.size()); ++k) {
+        const int row = records[k];
+        for (int f : {field::PA, field::CA}) {
+            if (table.isNull(row, f))
+                broken("a record with a null CA or PA passed the filter", k);
+            const qint32 v = table.intValue(row, f);
+            if (v < 100 || v > 200)
+                broken("a record outside CA/PA 100..200 passed the filter", k);
+        }
+        if (table.isNull(row, field::Age))
+            broken("a record with a null age passed the filter", k);
+        const qint32 age = table.intValue(row, field::Age);
+        if (age < 14 || age > 50)
+            broken("a record outside age 14..50 passed the filter", k);
+    }
+}
+
+void checkSortedByPaDescending(const PlayerTable &table)
+{
+    const auto &records = table.records();
+    for (int k = 1; k < int(records.size()); ++k) {
+        const qint32 before = table.intValue(records[k - 1], field::PA);
+        const qint32 here = table.intValue(records[k], field::PA);
+        if (before < here)
+            broken("records not in descending PA order", k);
+        if (before == here && records[k - 1] > records[k])
+            broken("equal PA not kept in append order", k);
+    }
+}
+
+} // namespace
+
+const char *outcomeName(LoadOutcome outcome)
+{
+    switch (outcome) {
+    case LoadOutcome::Complete: return "complete";
+    case LoadOutcome::SaveError: return "SaveError";
+    case LoadOutcome::RowError: return "RowError";
+    case LoadOutcome::TableError: return "TableError";
+    case LoadOutcome::ExportError: return "ExportError";
+    }
+    return "?";
+}
+
+LoadRun runLoadPath(const QByteArray &bytes)
+{
+    LoadRun run;
+    FirstError first{run};
+    SaveData data;
+    PlayerTable table;
+    RunLog log([] { return quint32(0); });
+
+    try {
+        loadPlayersFromBytes(bytes, data, table, log);
+    } catch (const SaveError &e) {
+        first.note(LoadOutcome::SaveError, e.message());
+    } catch (const RowError &e) {
+        first.note(LoadOutcome::RowError, e.message());
+    } catch (const TableError &e) {
+        first.note(LoadOutcome::TableError, e.message());
+    }
+    if (!table.isOpen())
+        return run;
+    run.rows = table.rowCount();
+
+    try {
+        table.setFilterText(defaultPanelExpression());
+        table.setFiltered(true);
+        checkDefaultFilter(table);
+        table.setSortText(QStringLiteral("PA:D"));
+        checkDefaultFilter(table);
+        checkSortedByPaDescending(table);
+        run.records = table.recordCount();
+        if (run.records > run.rows)
+            broken("more records than rows", run.records);
+    } catch (const TableError &e) {
+        first.note(LoadOutcome::TableError, e.message());
+        return run;
+    }
+
+    ExportOptions options;
+    options.shown.assign(size_t(table.fieldCount()), true);
+    int afterRecordCalls = 0;
+    options.afterRecord = [&afterRecordCalls] { ++afterRecordCalls; };
+    try {
+        run.csvSize = csvBytes(table, options).size();
+        if (afterRecordCalls != run.records)
+            broken("the CSV writer did not visit every record once", afterRecordCalls);
+    } catch (const ExportError &e) {
+        first.note(LoadOutcome::ExportError, e.message());
+    }
+    try {
+        run.biffSize = biffBytes(table, options).size();
+    } catch (const ExportError &e) {
+        first.note(LoadOutcome::ExportError, e.message());
+    }
+    return run;
+}
+
+} // namespace kestrel::fuzz
