@@ -208,16 +208,6 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
     for (int f : fields)
         types.push_back(table.field(f).type);
 
-    QString text;
-    if (options.writeTitle) {
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (i)
-                text += u',';
-            appendCsvText(text, table.field(fields[i]).name);
-        }
-        text += u"\r\n";
-    }
-
     QString scratch;
     auto appendLine = [&](QString &out, int row) {
         for (size_t i = 0; i < fields.size(); ++i) {
@@ -231,7 +221,30 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
                 appendCsvText(out, scratch);
             }
         }
+        out += u"\r\n";
     };
+
+    // The output is encoded piece by piece straight into its final buffer.
+    QStringEncoder encoder = systemEncoder();
+    QByteArray bytes;
+    qsizetype used = 0;
+    auto put = [&](QStringView text) {
+        const qsizetype needed = encoder.requiredSpace(text.size());
+        if (bytes.size() - used < needed)
+            bytes.resize(std::max(used + needed, bytes.size() + bytes.size() / 2));
+        used = encoder.appendToBuffer(bytes.data() + used, text) - bytes.data();
+    };
+
+    QString line;
+    if (options.writeTitle) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i)
+                line += u',';
+            appendCsvText(line, table.field(fields[i]).name);
+        }
+        line += u"\r\n";
+        put(line);
+    }
 
     ControlsGuard controls(table);
     // The records' lines are built in row order first: the columns are then read front to back
@@ -253,27 +266,28 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
         lineOf[size_t(k)] = {start, byRow.size() - start};
     }
     recordOfRow = {};
+    bytes.resize(used + encoder.requiredSpace(byRow.size()));
 
-    text.reserve(text.size() + byRow.size() + 2 * qsizetype(records.size()));
     table.first();
     while (!table.eof()) {
         const int k = table.recNo() - 1;
         const int row = table.rowAt(k);
         // A handler run by afterRecord may have changed the records: read those rows afresh.
-        if (size_t(k) < records.size() && records[size_t(k)] == row)
-            text += QStringView(byRow).sliced(lineOf[size_t(k)].first, lineOf[size_t(k)].second);
-        else
-            appendLine(text, row);
-        text += u"\r\n";
+        if (size_t(k) < records.size() && records[size_t(k)] == row) {
+            put(QStringView(byRow).sliced(lineOf[size_t(k)].first, lineOf[size_t(k)].second));
+        } else {
+            line.clear();
+            appendLine(line, row);
+            put(line);
+        }
         table.next();
         if (options.afterRecord)
             options.afterRecord();
     }
     controls.release();
-    byRow = QString();
 
-    QStringEncoder encoder = systemEncoder();
-    return encoder.encode(text);
+    bytes.truncate(used);
+    return bytes;
 }
 
 void exportCsv(PlayerTable &table, const QString &fileName, const ExportOptions &options)
