@@ -155,7 +155,8 @@ private:
     void requireFits(qint64 count, qint64 minSize, const char *what) const;
     void requireProgress(qint64 start, const char *what, qint64 index) const;
     qint32 nameLength(const What &what);
-    bool clubCandidate(qint64 c, std::optional<qint32> id) const;
+    bool clubShape(qint64 c) const;
+    std::optional<qint64> clubResync(qint64 s, std::optional<qint32> id) const;
     bool nationCandidate(qint64 c, qint32 id) const;
     std::optional<qint64> anchorPass(const QByteArray &x, const QByteArray &y, qint64 start) const;
     void indexTable(QList<qint32> &table, const char *countWhat, const char *entryWhat);
@@ -307,10 +308,10 @@ void Walker::threeStrings()
     m_r.skip(-2);
 }
 
-bool Walker::clubCandidate(qint64 c, std::optional<qint32> id) const
+// The two strings of a club record's start at c: length 1..254, a non-zero last byte, the
+// terminator, a non-zero byte after it.
+bool Walker::clubShape(qint64 c) const
 {
-    if (id && (!m_r.has(c - 8, 4) || m_r.i32At(c - 8) != *id))
-        return false;
     qint64 at = c;
     for (int k = 0; k < 2; ++k) {   // two strings: length 1..254, last byte, terminator, next byte
         if (!m_r.has(at, 4))
@@ -325,6 +326,35 @@ bool Walker::clubCandidate(qint64 c, std::optional<qint32> id) const
         at = terminator + 1;
     }
     return true;
+}
+
+// The club resync search: the first candidate c in s .. s + 3000 with the shape of a club record's
+// start whose i32 at c - 8 is `id` (any value after the last club).
+std::optional<qint64> Walker::clubResync(qint64 s, std::optional<qint32> id) const
+{
+    const qint64 last = s + kClubCandidates - 1;
+    if (!id) {
+        for (qint64 c = s; c <= last; ++c) {
+            if (clubShape(c))
+                return c;
+        }
+        return std::nullopt;
+    }
+    // Only candidates with the id 8 bytes before them can match: finding the id's first byte with
+    // memchr skips the other positions quickly, in order.
+    const uchar low = uchar(quint32(*id) & 0xFF);
+    qint64 from = std::max<qint64>(s - 8, 0);
+    const qint64 end = std::min<qint64>(last - 8 + 4, m_r.size());   // past the last id byte examined
+    while (end - from >= 4) {
+        const void *hit = std::memchr(m_r.data() + from, low, size_t(end - from - 3));
+        if (!hit)
+            break;
+        const qint64 at = static_cast<const uchar *>(hit) - m_r.data();
+        if (m_r.i32At(at) == *id && clubShape(at + 8))
+            return at + 8;
+        from = at + 1;
+    }
+    return std::nullopt;
 }
 
 void Walker::clubs()
@@ -355,12 +385,8 @@ void Walker::clubs()
 
             const qint64 s = m_r.pos();
             const std::optional<qint32> nextId = i + 1 < count ? std::optional<qint32>(i + 1) : std::nullopt;
-            for (qint64 c = s; c < s + kClubCandidates; ++c) {
-                if (clubCandidate(c, nextId)) {
-                    m_r.setPos(c - 8);
-                    break;
-                }
-            }
+            if (const std::optional<qint64> c = clubResync(s, nextId))
+                m_r.setPos(*c - 8);
             requireProgress(start, "club", i);
         }
     } catch (const SaveError &e) {
