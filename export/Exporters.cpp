@@ -4,6 +4,7 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <charconv>
+#include <unordered_map>
 
 namespace kestrel {
 
@@ -63,28 +64,45 @@ void walkRecords(PlayerTable &table, const ExportOptions &options, PerRecord &&p
     controls.release();
 }
 
-// Appends the text form of one value: decimal integers without a temporary string, texts and
-// dates as the table gives them; nothing for a null value.
-void appendValue(QString &out, const PlayerTable &table, int row, int field)
+// The text forms of the values of one export. Integers are written without a temporary string;
+// a date's text comes from the table once per distinct date, since formatting it in the user's
+// short date format is by far the slowest text form and birthdays repeat.
+class ValueTexts
 {
-    if (table.isNull(row, field))
-        return;
-    switch (table.field(field).type) {
-    case FieldType::Integer:
-    case FieldType::Byte: {
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, table.intValue(row, field)).ptr;
-        out += QLatin1StringView(digits, end - digits);
-        return;
+public:
+    explicit ValueTexts(const PlayerTable &table) : m_table(table) {}
+
+    // Appends the value's text form; nothing for a null value.
+    void append(QString &out, int row, int field)
+    {
+        if (m_table.isNull(row, field))
+            return;
+        switch (m_table.field(field).type) {
+        case FieldType::Integer:
+        case FieldType::Byte: {
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, m_table.intValue(row, field)).ptr;
+            out += QLatin1StringView(digits, end - digits);
+            return;
+        }
+        case FieldType::Text:
+            out += m_table.textValue(row, field);
+            return;
+        case FieldType::DateTime: {
+            const qint64 day = m_table.dateValue(row, field).toJulianDay();
+            auto it = m_dates.find(day);
+            if (it == m_dates.end())
+                it = m_dates.emplace(day, m_table.valueText(row, field)).first;
+            out += it->second;
+            return;
+        }
+        }
     }
-    case FieldType::Text:
-        out += table.textValue(row, field);
-        return;
-    case FieldType::DateTime:
-        out += table.valueText(row, field);
-        return;
-    }
-}
+
+private:
+    const PlayerTable &m_table;
+    std::unordered_map<qint64, QString> m_dates;
+};
 
 bool needsQuotes(QStringView value)
 {
@@ -188,10 +206,11 @@ void writeBiffTo(PlayerTable &table, QIODevice &out, const ExportOptions &option
             writeLabelCell(table.field(f).name);
 
     QString text;
+    ValueTexts values(table);
     walkRecords(table, options, [&](int r) {
         for (int f : fields) {
             text.clear();
-            appendValue(text, table, r, f);
+            values.append(text, r, f);
             writeLabelCell(text);
         }
     });
@@ -209,15 +228,16 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
         types.push_back(table.field(f).type);
 
     QString scratch;
+    ValueTexts values(table);
     auto appendLine = [&](QString &out, int row) {
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i)
                 out += u',';
             if (types[i] == FieldType::Integer || types[i] == FieldType::Byte) {
-                appendValue(out, table, row, fields[i]);
+                values.append(out, row, fields[i]);
             } else {
                 scratch.clear();
-                appendValue(scratch, table, row, fields[i]);
+                values.append(scratch, row, fields[i]);
                 appendCsvText(out, scratch);
             }
         }
