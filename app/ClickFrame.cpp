@@ -1,6 +1,7 @@
 #include "ClickFrame.h"
 
 #include <QMouseEvent>
+#include <utility>
 
 namespace kestrel {
 
