@@ -20,7 +20,7 @@ void printLine(std::FILE *stream, const QString &line)
 
 QString summary(const SaveData &data, bool complete)
 {
-    return QStringLiteral("persons %1, players %2, clubs %3, nations %4, names %5; the walk %6 at 0x%7")
+    return QStringLiteral("persons %1, players %2, clubs %3, nations %4, names %5; the walk %6 at %7")
         .arg(data.persons.size())
         .arg(data.players.size())
         .arg(data.clubs.size())
@@ -28,8 +28,8 @@ QString summary(const SaveData &data, bool complete)
         .arg(data.names.size())
         .arg(complete ? QStringLiteral("read the index tables and ended")
                       : QStringLiteral("stopped early"))
-        .arg(data.position < 0 ? QStringLiteral("-") + RunLog::hex(quint64(-data.position))
-                               : RunLog::hex(quint64(data.position)));
+        .arg(data.position < 0 ? QStringLiteral("-0x") + RunLog::hex(quint64(-data.position))
+                               : QStringLiteral("0x") + RunLog::hex(quint64(data.position)));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "RunLog.h"
 #include "SaveData.h"
+#include "SaveError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,6 +20,20 @@ struct ManagerNames
 // The reading half of a load. Both functions throw SaveError when the load ends early; what was
 // kept before that point stays in `data`. `gameDateSet` runs as soon as the game date is set
 // (the window puts it in its caption), before the walk reads anything after offset 275.
+//
+// Where the walk ends, data.position holds the walk position at that moment and the error's
+// offset names the byte at fault: the start of the read that would leave the file, the length
+// field that is out of range, the first record of a count whose records cannot fit in the bytes
+// left, the record that does not move the walk forward, or the start of the anchor search.
+// A failure inside the club records ends only the club section: data.clubSectionEnd says why and
+// the walk goes on.
+//
+// Safe behaviour beyond the plain layout rules: a record count (persons, players, three-string
+// elements, clubs, competitions, nations) whose records cannot fit in the bytes left, taking every
+// length and count in them as zero, ends the walk before its loop (for clubs: the club section),
+// and so does a record that does not move the walk position forward. readSave refuses files of
+// 2 GiB or more (save offsets are 32-bit) with SaveError, and throws SaveFileError when the file
+// cannot be opened, read or held in memory.
 using GameDateCallback = std::function<void(const QDate &)>;
 
 // Start of a load from a path: the first timing line, clearing, the whole-file read, then
