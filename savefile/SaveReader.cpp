@@ -6,6 +6,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -128,6 +130,40 @@ private:
     qint64 m_pos = 0;
 };
 
+// Items are filled in a small batch on the stack and appended to their list a batch at a time:
+// one large copy writes the list's fresh memory in whole cache lines (a copy per item reads every
+// line in before writing it), which cuts the memory traffic of the two largest lists. The
+// destructor appends what is left, also when a read throws, so every item whose block was copied
+// stays kept; the list's capacity is reserved for the whole count, so appending never allocates.
+template <typename Item>
+class ItemBatch
+{
+public:
+    explicit ItemBatch(std::vector<Item> &list) : m_list(list) {}
+    ~ItemBatch() { flush(); }
+    ItemBatch(const ItemBatch &) = delete;
+    ItemBatch &operator=(const ItemBatch &) = delete;
+
+    Item &next()
+    {
+        if (m_filled == m_items.size())
+            flush();
+        return m_items[m_filled++];
+    }
+
+private:
+    void flush()
+    {
+        m_list.insert(m_list.end(), m_items.begin(), m_items.begin() + qsizetype(m_filled));
+        m_filled = 0;
+    }
+
+    static_assert(std::is_trivially_copyable_v<Item>);
+    std::vector<Item> &m_list;
+    std::array<Item, 64> m_items{};
+    size_t m_filled = 0;
+};
+
 class Walker
 {
 public:
@@ -235,13 +271,12 @@ void Walker::people()
     requireFits(count, kMinPerson, "person count");
     if (count > 0)
         m_data.persons.reserve(size_t(count));
+    ItemBatch<PersonItem> batch(m_data.persons);
     for (qint32 i = 0; i < count; ++i) {
         m_r.require(m_r.pos(), kPersonBlockSize, {"person %1: block", i});
-        // Filled on the stack and copied once: the vector's fresh memory is written a single time.
-        PersonItem item;
+        PersonItem &item = batch.next();
         std::memcpy(item.block.data(), m_r.data() + m_r.pos(), kPersonBlockSize);
         item.fileOffset = quint32(m_r.pos());
-        m_data.persons.push_back(item);
         m_r.skip(kPersonBlockSize);
         const quint8 triples = m_r.u8({"person %1: tail count n", i});
         m_r.skip(1 + 3 * qint64(triples));
@@ -259,12 +294,12 @@ void Walker::players()
     requireFits(count, kMinPlayer, "player count");
     if (count > 0)
         m_data.players.reserve(size_t(count));
+    ItemBatch<PlayerItem> batch(m_data.players);
     for (qint32 i = 0; i < count; ++i) {
         m_r.require(m_r.pos(), kPlayerBlockSize, {"player %1: block", i});
-        PlayerItem item;
+        PlayerItem &item = batch.next();
         std::memcpy(item.block.data(), m_r.data() + m_r.pos(), kPlayerBlockSize);
         item.fileOffset = quint32(m_r.pos());
-        m_data.players.push_back(item);
         m_r.skip(kPlayerBlockSize);
     }
 }

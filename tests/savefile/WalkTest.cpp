@@ -92,6 +92,22 @@ TEST(Walk, PersonTailsAreSkippedAsUnsignedCounts)
     EXPECT_EQ(w->data.persons[3].fileOffset - w->data.persons[2].fileOffset, 85u + 1 + 600 + 2 + 320000);
 }
 
+TEST(Walk, ReadFailingInsideAnEntryKeepsTheItemsCopiedBeforeIt)
+{
+    sg::SaveSpec spec = smallWorld();
+    spec.persons[0].tailEights = 40;   // room enough for three minimal entries before the cut
+    sg::SaveLayout layout;
+    const QByteArray bytes = sg::writeSave(spec, &layout);
+    const qint64 cut = qint64(layout.personOffsets[1]) + 85;
+    const auto w = walk(bytes.left(cut));
+    ASSERT_TRUE(w->error);
+    EXPECT_EQ(w->error->offset(), cut);
+    EXPECT_TRUE(w->error->what_().startsWith(QStringLiteral("person 1: tail count n"))) << w->error->what();
+    ASSERT_EQ(w->data.persons.size(), 2u);
+    EXPECT_EQ(w->data.persons[1].fileOffset, layout.personOffsets[1]);
+    EXPECT_EQ(w->data.persons[1].block, spec.persons[1].block);
+}
+
 TEST(Walk, NameWithZeroByteEndsItsTextButNotItsEntry)
 {
     sg::SaveSpec spec = smallWorld();
