@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace kestrel::fuzz {
@@ -73,6 +74,33 @@ void checkSortedByPaDescending(const PlayerTable &table)
     }
 }
 
+// Every kept item is a copy of the block at its file offset, the offsets rise, and a complete
+// load has one row per person whose player index names a player item.
+void checkKeptItems(const SaveData &data, const LoadRun &run)
+{
+    const auto *bytes = reinterpret_cast<const quint8 *>(data.buffer.constData());
+    const qint64 size = data.buffer.size();
+    const auto checkItems = [&](const auto &items, qint64 blockSize, const char *what) {
+        qint64 previous = -1;
+        for (const auto &item : items) {
+            const qint64 at = item.fileOffset;
+            if (at <= previous || at + blockSize > size
+                || std::memcmp(item.block.data(), bytes + at, size_t(blockSize)) != 0)
+                broken(what, int(&item - items.data()));
+            previous = at;
+        }
+    };
+    checkItems(data.persons, kPersonBlockSize, "a person item is not the block at its file offset");
+    checkItems(data.players, kPlayerBlockSize, "a player item is not the block at its file offset");
+    if (run.outcome != LoadOutcome::Complete)
+        return;
+    int named = 0;
+    for (const PersonItem &person : data.persons)
+        named += person.playerIndex() >= 0 && person.playerIndex() < qint64(data.players.size());
+    if (run.rows != named)
+        broken("a complete load without one row per player person", run.rows);
+}
+
 } // namespace
 
 const char *outcomeName(LoadOutcome outcome)
@@ -107,6 +135,7 @@ LoadRun runLoadPath(const QByteArray &bytes)
     if (!table.isOpen())
         return run;
     run.rows = table.rowCount();
+    checkKeptItems(data, run);
 
     try {
         table.setFilterText(defaultPanelExpression());

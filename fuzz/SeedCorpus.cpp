@@ -1,4 +1,5 @@
-// fuzz_seeds LOADDIR FILTERDIR: writes the starting corpora of the two fuzz targets.
+// fuzz_seeds LOADDIR FILTERDIR [STRESSDIR]: writes the starting corpora of the two fuzz targets,
+// and with STRESSDIR the 1 MiB worst cases that the load path's timing is checked on.
 //
 // The load seeds are small saves made by savegen: a consistent little world, variants that reach
 // each section's edge cases (swapped anchor, no "-" word, damaged club and nation records,
@@ -256,12 +257,85 @@ void writeFilterSeeds(const QString &dir)
         writeFile(dir, QStringLiteral("expr-%1.txt").arg(k++), text.toUtf8());
 }
 
+// Files of about 1 MiB, each built to make one part of the load path do as much work per byte
+// as the format allows: the timing and memory checks of the load path run over these.
+void writeStressFiles(const QString &dir)
+{
+    constexpr int kMiB = 1 << 20;
+    // Every person a player inside the panel's default filter: the most rows per byte (88 bytes
+    // each), all of them through the filter, the sort and both writers.
+    {
+        SaveSpec s = littleWorld();
+        const int persons = (kMiB - 4000) / 88;
+        s.persons.clear();
+        for (int i = 0; i < persons; ++i) {
+            Person p;
+            p.uid(i).firstNameId(i % 3).secondNameId(i % 4).commonNameId(i % 7 == 0 ? 1 : 65535);
+            p.birth(quint16(1980 + i % 20), quint16(i % 365)).nationId(quint16(i % 2)).clubId(i % 3);
+            p.playerIndex(i % 4);
+            s.persons.push_back(p);
+        }
+        for (Player &pl : s.players)
+            pl.ca(150).pa(150);
+        writeFile(dir, QStringLiteral("stress-rows.sav"), writeSave(s));
+    }
+    // The name table full of empty names: the most list entries per byte (4 bytes each).
+    {
+        SaveSpec s = littleWorld();
+        for (int i = 0; i < (kMiB - 4000) / 4; ++i)
+            s.names.append(QByteArray());
+        writeFile(dir, QStringLiteral("stress-names.sav"), writeSave(s));
+    }
+    // Nations whose resync search never matches: 513 candidates for every nation.
+    {
+        SaveSpec s = littleWorld();
+        s.nations.clear();
+        for (int i = 0; i < 50000; ++i) {
+            Nation n;
+            n.name = "N";
+            n.second = "";
+            n.third = "";
+            n.id = 0;
+            s.nations.push_back(n);
+        }
+        writeFile(dir, QStringLiteral("stress-nations.sav"), writeSave(s));
+    }
+    // Clubs whose resync search never matches: 3001 candidates for every club.
+    {
+        SaveSpec s = littleWorld();
+        s.clubs.clear();
+        for (int i = 0; i < kMiB / 370; ++i) {
+            Club c;
+            c.name = "C";
+            c.second = "";
+            c.third = "";
+            c.id = 0;
+            s.clubs.push_back(c);
+        }
+        writeFile(dir, QStringLiteral("stress-clubs.sav"), writeSave(s));
+    }
+    // No anchor, and the bytes after the nations full of near misses: the first name and the
+    // second name's length match, its bytes don't; both passes scan the whole file.
+    {
+        SaveSpec s = littleWorld();
+        s.writeAnchor = false;
+        const QByteArray nearMiss = QByteArray("\x02\0\0\0Li", 6) + QByteArray(8, '\0')
+            + QByteArray("\x03\0\0\0Wex", 7) + QByteArray("\x03\0\0\0Wei", 7) + QByteArray(8, '\0')
+            + QByteArray("\x02\0\0\0Lx", 6);
+        while (s.beforeAnchor.size() < kMiB - 4000)
+            s.beforeAnchor += nearMiss;
+        writeFile(dir, QStringLiteral("stress-anchor.sav"), writeSave(s));
+    }
+    // Not a save: header text all the way, one line per two bytes and no "-" line.
+    writeFile(dir, QStringLiteral("stress-header.sav"), QByteArray("x ").repeated(kMiB / 2));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (argc != 3) {
-        std::fputs("usage: fuzz_seeds LOADDIR FILTERDIR\n", stderr);
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: fuzz_seeds LOADDIR FILTERDIR [STRESSDIR]\n", stderr);
         return 2;
     }
     const QString loadDir = QString::fromLocal8Bit(argv[1]);
@@ -270,6 +344,11 @@ int main(int argc, char *argv[])
     QDir().mkpath(filterDir);
     writeLoadSeeds(loadDir);
     writeFilterSeeds(filterDir);
+    if (argc == 4) {
+        const QString stressDir = QString::fromLocal8Bit(argv[3]);
+        QDir().mkpath(stressDir);
+        writeStressFiles(stressDir);
+    }
     std::printf("fuzz_seeds: %d files\n", g_written);
     return 0;
 }
