@@ -1,7 +1,7 @@
 // The row phase and the whole load of the large save against the plain file read, and the CSV
 // export of the rows the panel's default expression keeps, sorted by PA descending.
 
-#include "SaveGen.h"
+#include "LargeSave.h"
 #include "export/Exporters.h"
 #include "playertable/LoadPath.h"
 #include "playertable/PanelFilter.h"
@@ -20,37 +20,8 @@ using namespace kestrel;
 
 namespace {
 
-// The large save, written once per process into a temporary folder.
-class LargeSave
-{
-public:
-    static const LargeSave &get()
-    {
-        static const LargeSave save;
-        return save;
-    }
-    const QString &path() const { return m_path; }
-    const QByteArray &bytes() const { return m_bytes; }
-    QString tempPath(const QString &name) const { return m_dir.filePath(name); }
-
-private:
-    LargeSave()
-    {
-        if (!m_dir.isValid())
-            std::abort();
-        m_path = m_dir.filePath(QStringLiteral("large.sav"));
-        m_bytes = savegen::writeSave(savegen::largeSpec());
-        QFile f(m_path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(m_bytes) != m_bytes.size())
-            std::abort();
-    }
-
-    QTemporaryDir m_dir;
-    QString m_path;
-    QByteArray m_bytes;
-};
-
-RunLog quietLog() { return RunLog([] { return 0u; }); }
+using kestrel::bench::LargeSave;
+using kestrel::bench::quietLog;
 
 // The loaded large save, filtered by the panel at start and sorted by PA descending.
 struct LoadedTable

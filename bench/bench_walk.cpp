@@ -2,7 +2,7 @@
 // memory (QFile::readAll, and the reader's own single read request), walking bytes already in
 // memory, and the whole readSave (read + walk).
 
-#include "SaveGen.h"
+#include "LargeSave.h"
 #include "savefile/SaveReader.h"
 
 #include <benchmark/benchmark.h>
@@ -15,36 +15,8 @@
 
 namespace {
 
-// The large save is written once per process into a temporary folder.
-class LargeSave
-{
-public:
-    static const LargeSave &get()
-    {
-        static const LargeSave save;
-        return save;
-    }
-    const QString &path() const { return m_path; }
-    const QByteArray &bytes() const { return m_bytes; }
-
-private:
-    LargeSave()
-    {
-        if (!m_dir.isValid())
-            std::abort();
-        m_path = m_dir.filePath(QStringLiteral("large.sav"));
-        m_bytes = kestrel::savegen::writeSave(kestrel::savegen::largeSpec());
-        QFile f(m_path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(m_bytes) != m_bytes.size())
-            std::abort();
-    }
-
-    QTemporaryDir m_dir;
-    QString m_path;
-    QByteArray m_bytes;
-};
-
-kestrel::RunLog quietLog() { return kestrel::RunLog([] { return 0u; }); }
+using kestrel::bench::LargeSave;
+using kestrel::bench::quietLog;
 
 void BM_FileReadAll(benchmark::State &state)
 {

@@ -10,35 +10,6 @@ namespace kestrel {
 
 namespace {
 
-// Resumes the table's bound controls however the walk ends. On the normal path release()
-// resumes them so that an error of the listener reaches the caller; on unwinding it must not.
-class ControlsGuard
-{
-public:
-    explicit ControlsGuard(PlayerTable &table) : m_table(table) { m_table.disableControls(); }
-    ~ControlsGuard()
-    {
-        if (m_active) {
-            try {
-                m_table.enableControls();
-            } catch (...) {
-                // Already unwinding with the error that ended the export; that one is reported.
-            }
-        }
-    }
-    void release()
-    {
-        m_active = false;
-        m_table.enableControls();
-    }
-    ControlsGuard(const ControlsGuard &) = delete;
-    ControlsGuard &operator=(const ControlsGuard &) = delete;
-
-private:
-    PlayerTable &m_table;
-    bool m_active = true;
-};
-
 std::vector<int> shownFields(const PlayerTable &table, const ExportOptions &options)
 {
     std::vector<int> fields;
@@ -53,7 +24,7 @@ std::vector<int> shownFields(const PlayerTable &table, const ExportOptions &opti
 template <typename PerRecord>
 void walkRecords(PlayerTable &table, const ExportOptions &options, PerRecord &&perRecord)
 {
-    ControlsGuard controls(table);
+    SuspendedControls controls(table);
     table.first();
     while (!table.eof()) {
         perRecord(table.rowAt(table.recNo() - 1));
@@ -266,7 +237,7 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
         put(line);
     }
 
-    ControlsGuard controls(table);
+    SuspendedControls controls(table);
     // The records' lines are built in row order first: the columns are then read front to back
     // instead of in sort order, which jumps across the whole table and misses the cache on
     // nearly every value. The walk below puts them in record order.

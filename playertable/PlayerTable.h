@@ -111,4 +111,33 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// Suspends a table's bound controls for a scope and resumes them however the scope ends. On the
+// normal path release() resumes them so that an error of the listener reaches the caller; while
+// unwinding, the error already on its way is the one reported.
+class SuspendedControls
+{
+public:
+    explicit SuspendedControls(PlayerTable &table) : m_table(table) { m_table.disableControls(); }
+    ~SuspendedControls()
+    {
+        if (m_active) {
+            try {
+                m_table.enableControls();
+            } catch (...) {
+            }
+        }
+    }
+    void release()
+    {
+        m_active = false;
+        m_table.enableControls();
+    }
+    SuspendedControls(const SuspendedControls &) = delete;
+    SuspendedControls &operator=(const SuspendedControls &) = delete;
+
+private:
+    PlayerTable &m_table;
+    bool m_active = true;
+};
+
 } // namespace kestrel

@@ -41,35 +41,6 @@ const QString *nameAt(const QList<qint32> &indexTable, qint32 id, const QStringL
     return &names[n];
 }
 
-// Resumes the table's bound controls however the row loop ends. On the normal path release()
-// resumes them so that an error of the listener reaches the caller; on unwinding it must not.
-class ControlsGuard
-{
-public:
-    explicit ControlsGuard(PlayerTable &table) : m_table(table) { m_table.disableControls(); }
-    ~ControlsGuard()
-    {
-        if (m_active) {
-            try {
-                m_table.enableControls();
-            } catch (...) {
-                // Already unwinding with the error that ended the load; that one is reported.
-            }
-        }
-    }
-    void release()
-    {
-        m_active = false;
-        m_table.enableControls();
-    }
-    ControlsGuard(const ControlsGuard &) = delete;
-    ControlsGuard &operator=(const ControlsGuard &) = delete;
-
-private:
-    PlayerTable &m_table;
-    bool m_active = true;
-};
-
 // Fills `row` with the 70 values of one person; every slot is assigned, so one buffer serves
 // every row.
 void fillRow(RowValues &row, const PersonItem &person, const SaveData &data)
@@ -196,7 +167,7 @@ void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
         rows += person.playerIndex() >= 0 && person.playerIndex() < playerCount;
     table.reserve(rows);
 
-    ControlsGuard controls(table);
+    SuspendedControls controls(table);
     RowValues row;
     for (size_t i = 0; i < data.persons.size(); ++i) {
         PersonItem &person = data.persons[i];

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "SaveGen.h"
+#include "savefile/RunLog.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace kestrel::bench {
+
+// The large save (savegen's default large world), written once per process into a temporary
+// folder that also takes the benchmarks' output files.
+class LargeSave
+{
+public:
+    static const LargeSave &get()
+    {
+        static const LargeSave save;
+        return save;
+    }
+    const QString &path() const { return m_path; }
+    const QByteArray &bytes() const { return m_bytes; }
+    QString tempPath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    LargeSave()
+    {
+        if (!m_dir.isValid())
+            std::abort();
+        m_path = m_dir.filePath(QStringLiteral("large.sav"));
+        m_bytes = savegen::writeSave(savegen::largeSpec());
+        QFile f(m_path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(m_bytes) != m_bytes.size())
+            std::abort();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    QByteArray m_bytes;
+};
+
+// A run log whose ticks stand still: the benchmarks measure the work, not the clock.
+inline RunLog quietLog() { return RunLog([] { return 0u; }); }
+
+} // namespace kestrel::bench
