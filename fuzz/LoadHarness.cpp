@@ -9,6 +9,9 @@
 #include "savefile/SaveData.h"
 #include "savefile/SaveError.h"
 
+#include <QCollator>
+#include <QHash>
+#include <QLocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +74,37 @@ void checkSortedByPaDescending(const PlayerTable &table)
             broken("records not in descending PA order", k);
         if (before == here && records[k - 1] > records[k])
             broken("equal PA not kept in append order", k);
+    }
+}
+
+// Records in the order of one field: nulls first ascending and last descending, values in order
+// (texts by the locale's collation), ties in append order.
+void checkSortedBy(PlayerTable &table, int f, bool descending)
+{
+    const auto &records = table.records();
+    const FieldType type = table.field(f).type;
+    const QCollator collator{QLocale()};
+    for (int k = 1; k < int(records.size()); ++k) {
+        const int a = records[k - 1], b = records[k];
+        const bool nullA = table.isNull(a, f), nullB = table.isNull(b, f);
+        int order = 0;   // <0: a before b in ascending order
+        if (nullA || nullB) {
+            order = nullA == nullB ? 0 : (nullA ? -1 : 1);
+        } else if (type == FieldType::Text) {
+            order = collator.compare(table.textValue(a, f), table.textValue(b, f));
+        } else if (type == FieldType::DateTime) {
+            const qint64 da = table.dateValue(a, f).toJulianDay(), db = table.dateValue(b, f).toJulianDay();
+            order = da < db ? -1 : (da > db ? 1 : 0);
+        } else {
+            const qint32 va = table.intValue(a, f), vb = table.intValue(b, f);
+            order = va < vb ? -1 : (va > vb ? 1 : 0);
+        }
+        if (descending)
+            order = -order;
+        if (order > 0)
+            broken("records out of the sort field's order", k);
+        if (order == 0 && a > b)
+            broken("equal sort keys not kept in append order", k);
     }
 }
 
@@ -167,6 +201,20 @@ LoadRun runLoadPath(const QByteArray &bytes)
         run.biffSize = biffBytes(table, options).size();
     } catch (const ExportError &e) {
         first.note(LoadOutcome::ExportError, e.message());
+    }
+
+    // One more sort, on a field and in a direction the input picks, over every row.
+    const size_t h = qHash(bytes);
+    const int f = int(h % size_t(table.fieldCount()));
+    const bool descending = (h >> 8) & 1;
+    try {
+        table.setFiltered(false);
+        table.setSortText(table.field(f).name + (descending ? QLatin1String(":D") : QLatin1String(":A")));
+        if (table.recordCount() != run.rows)
+            broken("an unfiltered table without every row as a record", table.recordCount());
+        checkSortedBy(table, f, descending);
+    } catch (const TableError &e) {
+        first.note(LoadOutcome::TableError, e.message());
     }
     return run;
 }

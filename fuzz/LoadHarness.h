@@ -20,12 +20,14 @@ struct LoadRun
 
 // The load path of `kestrel-cli players` over bytes in memory: the walk and the row assembly,
 // the panel's default filter, the sort by PA descending, and both writers with every column
-// shown. The completion steps run whatever the load left in the table, so a partial load
-// still reaches the filter, the sort and the writers.
+// shown; then one more sort, unfiltered, on a field and in a direction the input's hash picks.
+// The completion steps run whatever the load left in the table, so a partial load still
+// reaches the filter, the sorts and the writers.
 //
 // Only SaveError, RowError, TableError and ExportError are expected; anything else escapes.
-// A broken invariant of the result (a record that fails the default filter, a sort out of
-// order, a writer that skips records) aborts with a message, like a sanitizer finding.
+// A broken invariant of the result (a kept item that is not the block at its offset, a record
+// that fails the default filter, a sort out of order, a writer that skips records) aborts with
+// a message, like a sanitizer finding.
 LoadRun runLoadPath(const QByteArray &bytes);
 
 const char *outcomeName(LoadOutcome outcome);

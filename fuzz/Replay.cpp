@@ -13,8 +13,9 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i) {
         QFile file(QString::fromLocal8Bit(argv[i]));
         if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "fuzz_replay: cannot open %s\n", argv[i]);
-            return 2;
+            // A running fuzzer replaces corpus files as it shortens them.
+            std::fprintf(stderr, "fuzz_replay: cannot open %s, skipped\n", argv[i]);
+            continue;
         }
         const QByteArray bytes = file.readAll();
         QElapsedTimer timer;
