@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ struct RegressCase
     int records = -1;
     std::string why;
 };
+
+// Test names carry the file; the parameter prints as it too, not as a dump of its bytes.
+void PrintTo(const RegressCase &c, std::ostream *os)
+{
+    *os << c.file;
+}
 
 QByteArray readInput(const std::string &file)
 {
@@ -108,6 +115,11 @@ struct NestingCase
     const char *name;
     QString text;
 };
+
+void PrintTo(const NestingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DeepFilterNesting : public ::testing::TestWithParam<NestingCase> {};
 
