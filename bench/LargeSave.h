@@ -30,7 +30,7 @@ private:
         if (!m_dir.isValid())
             std::abort();
         m_path = m_dir.filePath(QStringLiteral("large.sav"));
-        m_bytes = savegen::writeSave(savegen::largeSpec());
+        m_bytes = savegen::writeSave(savegen::largeRecipe());
         QFile f(m_path);
         if (!f.open(QIODevice::WriteOnly) || f.write(m_bytes) != m_bytes.size())
             std::abort();

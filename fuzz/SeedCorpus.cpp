@@ -50,9 +50,9 @@ std::array<quint8, 15> ratingBytes(int k)
 
 // Six persons (four players, one of them named twice, one with a common name), three clubs,
 // two nations, one element in every skipped section: about 2.5 KB.
-SaveSpec littleWorld()
+SaveRecipe littleWorld()
 {
-    SaveSpec s;
+    SaveRecipe s;
     s.dateDays = 200;
     s.dateYears = 1;
     s.names = {"Wang", "Li", "Zhang", "Chen", "", "刘"};
@@ -101,9 +101,9 @@ SaveSpec littleWorld()
 
 // The demo world cut down to its first persons and players, with links kept inside the cut; its
 // clubs, nations and names stay whole, so every id still resolves.
-SaveSpec smallDemo(int persons, int players)
+SaveRecipe smallDemo(int persons, int players)
 {
-    SaveSpec s = demoSpec();
+    SaveRecipe s = demoRecipe();
     if (int(s.players.size()) > players)
         s.players.resize(size_t(players));
     std::vector<Person> kept;
@@ -121,8 +121,8 @@ SaveSpec smallDemo(int persons, int players)
 
 void writeLoadSeeds(const QString &dir)
 {
-    const auto variant = [&](const char *name, const std::function<void(SaveSpec &)> &change) {
-        SaveSpec s = littleWorld();
+    const auto variant = [&](const char *name, const std::function<void(SaveRecipe &)> &change) {
+        SaveRecipe s = littleWorld();
         change(s);
         writeFile(dir, QString::fromUtf8(name), writeSave(s));
     };
@@ -131,39 +131,39 @@ void writeLoadSeeds(const QString &dir)
     const QByteArray little = writeSave(littleWorld(), &layout);
     writeFile(dir, QStringLiteral("little.sav"), little);
 
-    variant("anchor-swapped.sav", [](SaveSpec &s) { s.anchorSwapped = true; });
-    variant("no-dash.sav", [](SaveSpec &s) {
+    variant("anchor-swapped.sav", [](SaveRecipe &s) { s.anchorSwapped = true; });
+    variant("no-dash.sav", [](SaveRecipe &s) {
         s.header = "FMM2023 save";
         s.managerFirst.clear();
         s.managerSecond.clear();
     });
-    variant("two-spaces.sav", [](SaveSpec &s) {
+    variant("two-spaces.sav", [](SaveRecipe &s) {
         s.header = "FMM2023 save -  Wei";
         s.managerFirst.clear();
     });
-    variant("no-anchor.sav", [](SaveSpec &s) { s.writeAnchor = false; });
-    variant("name-bytes.sav", [](SaveSpec &s) {
+    variant("no-anchor.sav", [](SaveRecipe &s) { s.writeAnchor = false; });
+    variant("name-bytes.sav", [](SaveRecipe &s) {
         s.names = {QByteArray("a\0b", 3), QByteArray(255, 'n'), "", "\xff\xfe", "x", "y"};
     });
-    variant("name-length-256.sav", [](SaveSpec &s) {
+    variant("name-length-256.sav", [](SaveRecipe &s) {
         s.nameLengthOverrides.assign(s.names.size(), std::nullopt);
         s.nameLengthOverrides[2] = 256;
     });
-    variant("name-length-negative.sav", [](SaveSpec &s) {
+    variant("name-length-negative.sav", [](SaveRecipe &s) {
         s.nameLengthOverrides.assign(s.names.size(), std::nullopt);
         s.nameLengthOverrides[1] = -1;
     });
-    variant("player-index-out-of-range.sav", [](SaveSpec &s) { s.persons[1].playerIndex(99); });
-    variant("player-index-minus-two.sav", [](SaveSpec &s) { s.persons[0].playerIndex(-2); });
-    variant("nation-id-out-of-range.sav", [](SaveSpec &s) { s.persons[2].nationId(40000); });
-    variant("birth-year-zero.sav", [](SaveSpec &s) { s.persons[1].birth(0, 400); });
-    variant("birth-day-large.sav", [](SaveSpec &s) { s.persons[1].birth(2000, 65535); });
-    variant("name-ids-out-of-range.sav", [](SaveSpec &s) {
+    variant("player-index-out-of-range.sav", [](SaveRecipe &s) { s.persons[1].playerIndex(99); });
+    variant("player-index-minus-two.sav", [](SaveRecipe &s) { s.persons[0].playerIndex(-2); });
+    variant("nation-id-out-of-range.sav", [](SaveRecipe &s) { s.persons[2].nationId(40000); });
+    variant("birth-year-zero.sav", [](SaveRecipe &s) { s.persons[1].birth(0, 400); });
+    variant("birth-day-large.sav", [](SaveRecipe &s) { s.persons[1].birth(2000, 65535); });
+    variant("name-ids-out-of-range.sav", [](SaveRecipe &s) {
         s.persons[0].firstNameId(-5).secondNameId(1 << 30).commonNameId(-1);
         s.persons[1].commonNameId(7);
         s.secondNameIndex = {-1, 1000, 2};
     });
-    variant("extreme-player.sav", [](SaveSpec &s) {
+    variant("extreme-player.sav", [](SaveRecipe &s) {
         std::array<quint8, 34> a;
         a.fill(0xFF);
         std::array<quint8, 15> r;
@@ -174,31 +174,31 @@ void writeLoadSeeds(const QString &dir)
         a.fill(0x80);
         s.players[2].attributes(a).ca(0).pa(100);
     });
-    variant("negative-unknown.sav", [](SaveSpec &s) { s.unknownCounts = {0, -1, 0, 2, 0}; });
-    variant("three-strings-many.sav", [](SaveSpec &s) {
+    variant("negative-unknown.sav", [](SaveRecipe &s) { s.unknownCounts = {0, -1, 0, 2, 0}; });
+    variant("three-strings-many.sav", [](SaveRecipe &s) {
         s.threeStrings = {{"", "", ""}, {"a", "bb", "ccc"}, {QByteArray(40, 'z'), "", "q"}};
     });
-    variant("club-length-256.sav", [](SaveSpec &s) { s.clubs[1].nameLength = 256; });
-    variant("club-length-negative.sav", [](SaveSpec &s) { s.clubs[0].nameLength = -4; });
-    variant("club-trailers.sav", [](SaveSpec &s) {
+    variant("club-length-256.sav", [](SaveRecipe &s) { s.clubs[1].nameLength = 256; });
+    variant("club-length-negative.sav", [](SaveRecipe &s) { s.clubs[0].nameLength = -4; });
+    variant("club-trailers.sav", [](SaveRecipe &s) {
         s.clubs[0].trailer = QByteArray(2990, '\x11');
         s.clubs[1].trailer = QByteArray("\x02\0\0\0ab\0c", 9);
         s.clubs[2].id = 7;
     });
-    variant("club-count-large.sav", [](SaveSpec &s) { s.clubCountOverride = 0x7FFFFFFF; });
-    variant("competitions.sav", [](SaveSpec &s) {
+    variant("club-count-large.sav", [](SaveRecipe &s) { s.clubCountOverride = 0x7FFFFFFF; });
+    variant("competitions.sav", [](SaveRecipe &s) {
         s.competitions = {Competition{"A", "B", "C", 2}, Competition{"", "", "", 0}, Competition{}};
     });
-    variant("nation-count-large.sav", [](SaveSpec &s) { s.nationCountOverride = 65535; });
-    variant("nation-names-long.sav", [](SaveSpec &s) {
+    variant("nation-count-large.sav", [](SaveRecipe &s) { s.nationCountOverride = 65535; });
+    variant("nation-names-long.sav", [](SaveRecipe &s) {
         s.nations[0].name = QByteArray(130, 'L');
         s.nations[1].name = QByteArray(127, 'M');
         s.nations[1].id = 9;
     });
-    variant("nation-length-negative.sav", [](SaveSpec &s) { s.nations[1].nameLength = -1; });
-    variant("person-count-large.sav", [](SaveSpec &s) { s.personCountOverride = 0x7FFFFFFF; });
-    variant("player-count-negative.sav", [](SaveSpec &s) { s.playerCountOverride = -3; });
-    variant("empty-world.sav", [](SaveSpec &s) {
+    variant("nation-length-negative.sav", [](SaveRecipe &s) { s.nations[1].nameLength = -1; });
+    variant("person-count-large.sav", [](SaveRecipe &s) { s.personCountOverride = 0x7FFFFFFF; });
+    variant("player-count-negative.sav", [](SaveRecipe &s) { s.playerCountOverride = -3; });
+    variant("empty-world.sav", [](SaveRecipe &s) {
         s.names.clear();
         s.persons.clear();
         s.players.clear();
@@ -211,7 +211,7 @@ void writeLoadSeeds(const QString &dir)
         s.firstNameIndex.clear();
         s.commonNameIndex.clear();
     });
-    variant("short-trailer.sav", [](SaveSpec &s) { s.trailerBytes = 0; });
+    variant("short-trailer.sav", [](SaveRecipe &s) { s.trailerBytes = 0; });
     writeFile(dir, QStringLiteral("demo-small.sav"), writeSave(smallDemo(60, 30)));
 
     // Truncated copies: at each section start, one byte before and one after.
@@ -265,7 +265,7 @@ void writeStressFiles(const QString &dir)
     // Every person a player inside the panel's default filter: the most rows per byte (88 bytes
     // each), all of them through the filter, the sort and both writers.
     {
-        SaveSpec s = littleWorld();
+        SaveRecipe s = littleWorld();
         const int persons = (kMiB - 4000) / 88;
         s.persons.clear();
         for (int i = 0; i < persons; ++i) {
@@ -281,14 +281,14 @@ void writeStressFiles(const QString &dir)
     }
     // The name table full of empty names: the most list entries per byte (4 bytes each).
     {
-        SaveSpec s = littleWorld();
+        SaveRecipe s = littleWorld();
         for (int i = 0; i < (kMiB - 4000) / 4; ++i)
             s.names.append(QByteArray());
         writeFile(dir, QStringLiteral("stress-names.sav"), writeSave(s));
     }
     // Nations whose resync search never matches: 513 candidates for every nation.
     {
-        SaveSpec s = littleWorld();
+        SaveRecipe s = littleWorld();
         s.nations.clear();
         for (int i = 0; i < 50000; ++i) {
             Nation n;
@@ -302,7 +302,7 @@ void writeStressFiles(const QString &dir)
     }
     // Clubs whose resync search never matches: 3001 candidates for every club.
     {
-        SaveSpec s = littleWorld();
+        SaveRecipe s = littleWorld();
         s.clubs.clear();
         for (int i = 0; i < kMiB / 370; ++i) {
             Club c;
@@ -317,7 +317,7 @@ void writeStressFiles(const QString &dir)
     // No anchor, and the bytes after the nations full of near misses: the first name and the
     // second name's length match, its bytes don't; both passes scan the whole file.
     {
-        SaveSpec s = littleWorld();
+        SaveRecipe s = littleWorld();
         s.writeAnchor = false;
         const QByteArray nearMiss = QByteArray("\x02\0\0\0Li", 6) + QByteArray(8, '\0')
             + QByteArray("\x03\0\0\0Wex", 7) + QByteArray("\x03\0\0\0Wei", 7) + QByteArray(8, '\0')

@@ -30,35 +30,35 @@ namespace {
 constexpr quint16 kDateDays = 180;   // 30 June 2023
 constexpr quint8 kDateYears = 1;
 
-sg::SaveSpec smallSpec(quint16 dateDays = kDateDays)
+sg::SaveRecipe smallRecipe(quint16 dateDays = kDateDays)
 {
-    sg::SaveSpec spec;
-    spec.dateDays = dateDays;
-    spec.dateYears = kDateYears;
-    spec.names = {"Bartholomew", "Montgomery-Smith", "Bo", "Ma", "Cy", "Xu", "O'Neil", "Dan", "Eve", "Fox"};
-    spec.firstNameIndex = {0, 2, 4, 8, 6};
-    spec.secondNameIndex = {1, 3, 5, 9, 7};
+    sg::SaveRecipe recipe;
+    recipe.dateDays = dateDays;
+    recipe.dateYears = kDateYears;
+    recipe.names = {"Bartholomew", "Montgomery-Smith", "Bo", "Ma", "Cy", "Xu", "O'Neil", "Dan", "Eve", "Fox"};
+    recipe.firstNameIndex = {0, 2, 4, 8, 6};
+    recipe.secondNameIndex = {1, 3, 5, 9, 7};
     for (const char *name : {"Club One", "Club Two"}) {
         sg::Club club;
         club.name = name;
-        spec.clubs.push_back(club);
+        recipe.clubs.push_back(club);
     }
-    spec.competitions.push_back(sg::Competition{});
+    recipe.competitions.push_back(sg::Competition{});
     sg::Nation nation;
     nation.name = "中国";
-    spec.nations.push_back(nation);
-    spec.beforeAnchor = QByteArray(640, char(0xC5));
+    recipe.nations.push_back(nation);
+    recipe.beforeAnchor = QByteArray(640, char(0xC5));
     struct Row { int ca, pa, club, born, gk; };
     const Row rows[] = {{150, 180, 0, 2000, 20}, {120, 160, -1, 1990, 0}, {90, 140, 0, 2000, 0},
                         {130, 210, 1, 2000, 0}, {110, 130, 1, 2000, 0}};
     for (int i = 0; i < 5; ++i) {
         const Row &r = rows[i];
-        spec.players.push_back(sg::Player{}.ca(quint16(r.ca)).pa(quint16(r.pa)).position(0, quint8(r.gk)));
-        spec.persons.push_back(sg::Person{}.uid(i + 1).firstNameId(i).secondNameId(i).birth(quint16(r.born), 0)
+        recipe.players.push_back(sg::Player{}.ca(quint16(r.ca)).pa(quint16(r.pa)).position(0, quint8(r.gk)));
+        recipe.persons.push_back(sg::Person{}.uid(i + 1).firstNameId(i).secondNameId(i).birth(quint16(r.born), 0)
                                    .clubId(r.club).playerIndex(i));
     }
-    spec.persons.push_back(sg::Person{}.uid(99));
-    return spec;
+    recipe.persons.push_back(sg::Person{}.uid(99));
+    return recipe;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -130,7 +130,7 @@ void WindowTest::init()
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir::setCurrent(m_dir->path()));
-    writeFile(m_dir->filePath(u"small.sav"_s), sg::writeSave(smallSpec()));
+    writeFile(m_dir->filePath(u"small.sav"_s), sg::writeSave(smallRecipe()));
     m_window = std::make_unique<TForm1>();
     m_tester = std::make_unique<QAbstractItemModelTester>(m_window->BindSourceDB1,
                                                           QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -399,7 +399,7 @@ void WindowTest::aFileThatIsNoSaveChangesOnlyWhatTheLoadReached()
     m_window->TabControl1->setCurrentWidget(m_window->TabItem1);
 
     writeFile(m_dir->filePath(u"junk.sav"_s), "not a save");
-    writeFile(m_dir->filePath(u"cut.sav"_s), sg::writeSave(smallSpec(40)).left(400));
+    writeFile(m_dir->filePath(u"cut.sav"_s), sg::writeSave(smallRecipe(40)).left(400));
     clickThroughWindow(m_window->BRoot);
     choose(u"junk.sav"_s);
     confirm();
@@ -673,7 +673,7 @@ void WindowTest::gridModelFollowsTheTable()
     kestrel::RunLog log([] { return quint32(0); });
     kestrel::LoadHooks hooks;
     hooks.beforeRecreate = [&] { model.beginRegenerate(); };
-    kestrel::loadPlayersFromBytes(sg::writeSave(smallSpec()), data, table, log, hooks);
+    kestrel::loadPlayersFromBytes(sg::writeSave(smallRecipe()), data, table, log, hooks);
     model.endRegenerate();
     QCOMPARE(model.rowCount(), 5);
     QCOMPARE(model.columnCount(), 70);

@@ -44,20 +44,20 @@ protected:
 
     static QByteArray save()
     {
-        sg::SaveSpec spec;
-        spec.names = {"Li", "Wei"};
-        spec.persons.push_back(sg::Person{}.firstNameId(0).secondNameId(0).playerIndex(0));
-        spec.players.push_back(sg::Player{});
+        sg::SaveRecipe recipe;
+        recipe.names = {"Li", "Wei"};
+        recipe.persons.push_back(sg::Person{}.firstNameId(0).secondNameId(0).playerIndex(0));
+        recipe.players.push_back(sg::Player{});
         sg::Club club;
         club.name = "Beijing";
-        spec.clubs.push_back(club);
-        spec.competitions.push_back(sg::Competition{});
+        recipe.clubs.push_back(club);
+        recipe.competitions.push_back(sg::Competition{});
         sg::Nation nation;
         nation.name = "中国";
-        spec.nations.push_back(nation);
-        spec.secondNameIndex = {1};
-        spec.firstNameIndex = {0};
-        return sg::writeSave(spec);
+        recipe.nations.push_back(nation);
+        recipe.secondNameIndex = {1};
+        recipe.firstNameIndex = {0};
+        return sg::writeSave(recipe);
     }
 
     QTemporaryDir m_dir;

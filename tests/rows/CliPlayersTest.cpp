@@ -35,31 +35,31 @@ CliRun cli(const QStringList &args)
 }
 
 // Three players (UIDs 1..3, PA 120, 160, 140) and one non-player.
-sg::SaveSpec smallSpec()
+sg::SaveRecipe smallRecipe()
 {
-    sg::SaveSpec spec;
-    spec.names = {"Ann", "Lee", "Bo", "Ma", "Cy", "Xu"};
-    spec.firstNameIndex = {0, 2, 4};
-    spec.secondNameIndex = {1, 3, 5};
-    spec.commonNameIndex = {};
+    sg::SaveRecipe recipe;
+    recipe.names = {"Ann", "Lee", "Bo", "Ma", "Cy", "Xu"};
+    recipe.firstNameIndex = {0, 2, 4};
+    recipe.secondNameIndex = {1, 3, 5};
+    recipe.commonNameIndex = {};
     for (const char *name : {"Club, One", "Club \"Two\""}) {
         sg::Club club;
         club.name = name;
-        spec.clubs.push_back(club);
+        recipe.clubs.push_back(club);
     }
-    spec.competitions.push_back(sg::Competition{});
+    recipe.competitions.push_back(sg::Competition{});
     sg::Nation nation;
     nation.name = "中国";
-    spec.nations.push_back(nation);
-    spec.beforeAnchor = QByteArray(640, char(0xC5));
+    recipe.nations.push_back(nation);
+    recipe.beforeAnchor = QByteArray(640, char(0xC5));
     const int pa[] = {120, 160, 140};
     for (int i = 0; i < 3; ++i) {
-        spec.players.push_back(sg::Player{}.ca(quint16(100 + i)).pa(quint16(pa[i])));
-        spec.persons.push_back(sg::Person{}.uid(i + 1).firstNameId(i).secondNameId(i).birth(2000, quint16(i))
+        recipe.players.push_back(sg::Player{}.ca(quint16(100 + i)).pa(quint16(pa[i])));
+        recipe.persons.push_back(sg::Person{}.uid(i + 1).firstNameId(i).secondNameId(i).birth(2000, quint16(i))
                                    .clubId(i == 2 ? -1 : i).playerIndex(i));
     }
-    spec.persons.push_back(sg::Person{}.uid(99));
-    return spec;
+    recipe.persons.push_back(sg::Person{}.uid(99));
+    return recipe;
 }
 
 class CliPlayers : public ::testing::Test
@@ -71,7 +71,7 @@ protected:
         save = dir.filePath(u"small.sav"_s);
         QFile f(save);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(sg::writeSave(smallSpec()));
+        f.write(sg::writeSave(smallRecipe()));
     }
     QTemporaryDir dir;
     QString save;
@@ -130,7 +130,7 @@ TEST_F(CliPlayers, ExitCodes)
 {
     QFile truncated(dir.filePath(u"cut.sav"_s));
     ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
-    truncated.write(sg::writeSave(smallSpec()).left(400));
+    truncated.write(sg::writeSave(smallRecipe()).left(400));
     truncated.close();
 
     struct Case { const char *label; QStringList args; int code; const char *stderrPart; };

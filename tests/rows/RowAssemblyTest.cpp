@@ -22,40 +22,40 @@ namespace {
 // Common-name index: 0 -> Common, 1 -> "" (empty), 2 -> 99.
 struct World
 {
-    sg::SaveSpec spec;
+    sg::SaveRecipe recipe;
 
     World()
     {
-        spec.dateDays = 180;     // 30 June 2022
-        spec.dateYears = 0;
-        spec.names = {"Alpha", "Beta", "Gamma", "Delta", "Common", ""};
-        spec.firstNameIndex = {0, 1, 99};
-        spec.secondNameIndex = {2, 3, -1};
-        spec.commonNameIndex = {4, 5, 99};
+        recipe.dateDays = 180;     // 30 June 2022
+        recipe.dateYears = 0;
+        recipe.names = {"Alpha", "Beta", "Gamma", "Delta", "Common", ""};
+        recipe.firstNameIndex = {0, 1, 99};
+        recipe.secondNameIndex = {2, 3, -1};
+        recipe.commonNameIndex = {4, 5, 99};
         for (const char *name : {"Club A", "Club B", "Club C"}) {
             sg::Club club;
             club.name = name;
-            spec.clubs.push_back(club);
+            recipe.clubs.push_back(club);
         }
-        spec.competitions.push_back(sg::Competition{});
+        recipe.competitions.push_back(sg::Competition{});
         for (const char *name : {"Nation0", "Nation1", "Nation2"}) {
             sg::Nation nation;
             nation.name = name;
-            spec.nations.push_back(nation);
+            recipe.nations.push_back(nation);
         }
         // Unparsed bytes before the anchor, as in a real save.
-        spec.beforeAnchor = QByteArray(640, char(0xC5));
+        recipe.beforeAnchor = QByteArray(640, char(0xC5));
     }
 
     // A player person with valid defaults; returns it for further setting.
     sg::Person &addPlayerPerson(qint32 uid)
     {
-        spec.players.push_back(sg::Player{}.ca(100).pa(150));
+        recipe.players.push_back(sg::Player{}.ca(100).pa(150));
         sg::Person p;
         p.uid(uid).firstNameId(0).secondNameId(0).birth(2000, 0).nationId(0).clubId(0);
-        p.playerIndex(qint32(spec.players.size() - 1));
-        spec.persons.push_back(p);
-        return spec.persons.back();
+        p.playerIndex(qint32(recipe.players.size() - 1));
+        recipe.persons.push_back(p);
+        return recipe.persons.back();
     }
 };
 
@@ -79,10 +79,10 @@ struct Loaded
     }
 };
 
-std::unique_ptr<Loaded> load(const sg::SaveSpec &spec)
+std::unique_ptr<Loaded> load(const sg::SaveRecipe &recipe)
 {
     auto loaded = std::make_unique<Loaded>();
-    const QByteArray bytes = sg::writeSave(spec, &loaded->layout);
+    const QByteArray bytes = sg::writeSave(recipe, &loaded->layout);
     try {
         loadPlayersFromBytes(bytes, loaded->data, loaded->table, loaded->log);
     } catch (const RowError &e) {
@@ -123,11 +123,11 @@ TEST(RowNames, FullNameRules)
     };
     World w;
     // Entry 65535 of the common table names a real text, which 65535 must never reach.
-    w.spec.commonNameIndex.resize(65537, 99);
-    w.spec.commonNameIndex[65535] = 4;
+    w.recipe.commonNameIndex.resize(65537, 99);
+    w.recipe.commonNameIndex[65535] = 4;
     for (const NameCase &c : cases)
         w.addPlayerPerson(1).firstNameId(c.first).secondNameId(c.second).commonNameId(c.common);
-    auto l = load(w.spec);
+    auto l = load(w.recipe);
     ASSERT_FALSE(l->error) << *l->error;
     ASSERT_EQ(l->table.rowCount(), int(std::size(cases)));
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -141,7 +141,7 @@ TEST(RowClubs, NoneForNegativeAndOutOfRange)
     World w;
     for (const auto &[id, _] : cases)
         w.addPlayerPerson(1).clubId(id);
-    auto l = load(w.spec);
+    auto l = load(w.recipe);
     ASSERT_FALSE(l->error) << *l->error;
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(l->text(int(i), field::Club), QString::fromUtf8(cases[i].second)) << "club id " << cases[i].first;
@@ -155,7 +155,7 @@ TEST(RowDates, BirthdayAddsDaysToFirstOfJanuary)
     w.addPlayerPerson(3).birth(1990, 180);    // 30 June 1990
     w.addPlayerPerson(4).birth(2023, 181);    // 1 July 2023: 366 days after the game date
     w.addPlayerPerson(5).birth(1, 400);       // a birth day past the year's end is not limited
-    auto l = load(w.spec);
+    auto l = load(w.recipe);
     ASSERT_FALSE(l->error) << *l->error;
     ASSERT_EQ(l->data.gameDate, QDate(2022, 6, 30));
     EXPECT_EQ(l->table.dateValue(0, field::Brithday), QDate(2000, 2, 29));
@@ -191,13 +191,13 @@ TEST(RowLinks, PlayersNonPlayersAndSharedBlocks)
     w.addPlayerPerson(10);                               // player 0
     sg::Person nonPlayer;
     nonPlayer.uid(11).birth(0, 0).nationId(999);         // invalid everything: never looked at
-    w.spec.persons.push_back(nonPlayer);
+    w.recipe.persons.push_back(nonPlayer);
     w.addPlayerPerson(12).personality({1, 2, 3, 4, 5, 6, 7, 8});   // player 1
-    w.spec.persons.push_back(sg::Person{}.uid(13).birth(1999, 3).playerIndex(1));   // shares player 1
-    w.spec.players.push_back(sg::Player{}.ca(77));       // player 2: named by nobody
-    w.spec.players[1].attribute(5, 42);
+    w.recipe.persons.push_back(sg::Person{}.uid(13).birth(1999, 3).playerIndex(1));   // shares player 1
+    w.recipe.players.push_back(sg::Player{}.ca(77));       // player 2: named by nobody
+    w.recipe.players[1].attribute(5, 42);
 
-    auto l = load(w.spec);
+    auto l = load(w.recipe);
     ASSERT_FALSE(l->error) << *l->error;
     ASSERT_EQ(l->table.rowCount(), 3);
     EXPECT_EQ(l->number(0, field::UID), 10);
@@ -219,14 +219,14 @@ TEST(RowLinks, PlayersNonPlayersAndSharedBlocks)
 TEST(RowOffsets, UpperCaseHexOfTheBlockOffsets)
 {
     World w;
-    w.spec.persons.push_back(sg::Person{});              // a non-player first
+    w.recipe.persons.push_back(sg::Person{});              // a non-player first
     w.addPlayerPerson(1);
     w.addPlayerPerson(2);
     // Player blocks that no person names push the offsets past 0xFFFF.
-    w.spec.players.insert(w.spec.players.begin(), 1000, sg::Player{});
-    w.spec.persons[1].playerIndex(1000);
-    w.spec.persons[2].playerIndex(1001);
-    auto l = load(w.spec);
+    w.recipe.players.insert(w.recipe.players.begin(), 1000, sg::Player{});
+    w.recipe.persons[1].playerIndex(1000);
+    w.recipe.persons[2].playerIndex(1001);
+    auto l = load(w.recipe);
     ASSERT_FALSE(l->error) << *l->error;
     ASSERT_EQ(l->table.rowCount(), 2);
     EXPECT_EQ(l->text(0, field::PersonOffset), hex8(l->layout.personOffsets[1]));
@@ -242,7 +242,7 @@ TEST(RowOffsets, UpperCaseHexOfTheBlockOffsets)
 TEST(RowValuesOfOnePlayer, AllSeventyFields)
 {
     World w;
-    w.spec.players.push_back(
+    w.recipe.players.push_back(
         sg::Player{}
             .ca(100)
             .pa(180)
@@ -253,9 +253,9 @@ TEST(RowValuesOfOnePlayer, AllSeventyFields)
     sg::Person p;
     p.uid(123456).firstNameId(0).secondNameId(1).commonNameId(65535).birth(1990, 180).nationId(1)
         .clubId(2).personality({127, 0, 5, 10, 15, 20, 1, 2}).playerIndex(0);
-    w.spec.persons.push_back(p);
+    w.recipe.persons.push_back(p);
 
-    auto l = load(w.spec);
+    auto l = load(w.recipe);
     ASSERT_FALSE(l->error) << *l->error;
     ASSERT_EQ(l->table.rowCount(), 1);
 
@@ -308,7 +308,7 @@ TEST_P(RowLoadEnds, AtTheFailingPerson)
     GetParam().breakSecondPerson(w);
 
     auto l = std::make_unique<Loaded>();
-    const QByteArray bytes = sg::writeSave(w.spec, &l->layout);
+    const QByteArray bytes = sg::writeSave(w.recipe, &l->layout);
     int notified = 0;
     l->table.setListener([&] { ++notified; });
     try {
@@ -337,13 +337,13 @@ TEST_P(RowLoadEnds, AtTheFailingPerson)
 INSTANTIATE_TEST_SUITE_P(
     Errors, RowLoadEnds,
     ::testing::Values(
-        FailCase{"nation id == nation count", [](World &w) { w.spec.persons[1].nationId(3); }, false, "nation id 3"},
-        FailCase{"player index == player count", [](World &w) { w.spec.persons[1].playerIndex(3); }, false, "player index 3"},
-        FailCase{"player index -2", [](World &w) { w.spec.persons[1].playerIndex(-2); }, false, "player index -2"},
-        FailCase{"birth year 0", [](World &w) { w.spec.persons[1].birth(0, 5); }, false, "birth year 0"},
-        FailCase{"birth year 10000", [](World &w) { w.spec.persons[1].birth(10000, 5); }, false, "birth year 10000"},
-        FailCase{"personality byte 200", [](World &w) { w.spec.persons[1].personality({1, 1, 1, 200, 1, 1, 1, 1}); }, true, ""},
-        FailCase{"right foot 128", [](World &w) { w.spec.players[1].feet(10, 128); }, true, ""}),
+        FailCase{"nation id == nation count", [](World &w) { w.recipe.persons[1].nationId(3); }, false, "nation id 3"},
+        FailCase{"player index == player count", [](World &w) { w.recipe.persons[1].playerIndex(3); }, false, "player index 3"},
+        FailCase{"player index -2", [](World &w) { w.recipe.persons[1].playerIndex(-2); }, false, "player index -2"},
+        FailCase{"birth year 0", [](World &w) { w.recipe.persons[1].birth(0, 5); }, false, "birth year 0"},
+        FailCase{"birth year 10000", [](World &w) { w.recipe.persons[1].birth(10000, 5); }, false, "birth year 10000"},
+        FailCase{"personality byte 200", [](World &w) { w.recipe.persons[1].personality({1, 1, 1, 200, 1, 1, 1, 1}); }, true, ""},
+        FailCase{"right foot 128", [](World &w) { w.recipe.players[1].feet(10, 128); }, true, ""}),
     [](const auto &info) {
         std::string name;
         for (char c : std::string(info.param.label))
@@ -356,11 +356,11 @@ TEST(RowPhase, RecreatesTheTableAndLogsBothTimings)
     World w;
     w.addPlayerPerson(1);
     w.addPlayerPerson(2);
-    w.spec.persons.push_back(sg::Person{});
-    const QByteArray first = sg::writeSave(w.spec);
-    w.spec.persons.pop_back();
-    w.spec.persons.pop_back();
-    const QByteArray second = sg::writeSave(w.spec);
+    w.recipe.persons.push_back(sg::Person{});
+    const QByteArray first = sg::writeSave(w.recipe);
+    w.recipe.persons.pop_back();
+    w.recipe.persons.pop_back();
+    const QByteArray second = sg::writeSave(w.recipe);
 
     SaveData data;
     PlayerTable table;
@@ -386,9 +386,9 @@ TEST(RowPhase, RecreatesTheTableAndLogsBothTimings)
 TEST(RowPhase, AllNonPlayersGiveAnEmptyTable)
 {
     World w;
-    w.spec.persons.assign(5, sg::Person{});
-    w.spec.players.push_back(sg::Player{});
-    auto l = load(w.spec);
+    w.recipe.persons.assign(5, sg::Person{});
+    w.recipe.players.push_back(sg::Player{});
+    auto l = load(w.recipe);
     ASSERT_FALSE(l->error) << *l->error;
     EXPECT_EQ(l->table.rowCount(), 0);
     EXPECT_TRUE(l->logged(u"加载数据库 "_s));

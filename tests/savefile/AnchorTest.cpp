@@ -24,7 +24,7 @@ QByteArray anchor(const QByteArray &x, const QByteArray &y)
 struct AnchorCase
 {
     const char *name;
-    std::function<void(sg::SaveSpec &)> setup;
+    std::function<void(sg::SaveRecipe &)> setup;
     std::function<qint64(const sg::SaveLayout &)> tables;   // A; -1: both passes fail
 };
 
@@ -33,10 +33,10 @@ class AnchorSearch : public ::testing::TestWithParam<AnchorCase> {};
 TEST_P(AnchorSearch, FindsTheNamesAndReadsTheTablesAfterThem)
 {
     const AnchorCase &c = GetParam();
-    sg::SaveSpec spec = smallWorld();
-    c.setup(spec);
+    sg::SaveRecipe recipe = smallWorld();
+    c.setup(recipe);
     sg::SaveLayout layout;
-    const auto w = walk(sg::writeSave(spec, &layout));
+    const auto w = walk(sg::writeSave(recipe, &layout));
     const qint64 a = c.tables(layout);
     if (a < 0) {
         ASSERT_TRUE(w->error);
@@ -53,32 +53,32 @@ TEST_P(AnchorSearch, FindsTheNamesAndReadsTheTablesAfterThem)
         EXPECT_EQ(lines.mid(lines.size() - 5, 4),
                   QStringList({hex(layout.tableEnds[0]), hex(layout.tableEnds[1]), hex(layout.tableEnds[2]),
                                hex(layout.tableEnds[2])}));
-        EXPECT_EQ(w->data.secondNameIndex, spec.secondNameIndex);
-        EXPECT_EQ(w->data.firstNameIndex, spec.firstNameIndex);
-        EXPECT_EQ(w->data.commonNameIndex, spec.commonNameIndex);
+        EXPECT_EQ(w->data.secondNameIndex, recipe.secondNameIndex);
+        EXPECT_EQ(w->data.firstNameIndex, recipe.firstNameIndex);
+        EXPECT_EQ(w->data.commonNameIndex, recipe.commonNameIndex);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Anchor, AnchorSearch,
     ::testing::Values(
-        AnchorCase{"FirstPass", [](sg::SaveSpec &) {}, [](const sg::SaveLayout &l) { return l.tables; }},
+        AnchorCase{"FirstPass", [](sg::SaveRecipe &) {}, [](const sg::SaveLayout &l) { return l.tables; }},
         // Stored second name first: found by the second pass; the tables follow the first name.
-        AnchorCase{"SecondPass", [](sg::SaveSpec &s) { s.anchorSwapped = true; },
+        AnchorCase{"SecondPass", [](sg::SaveRecipe &s) { s.anchorSwapped = true; },
                    [](const sg::SaveLayout &l) { return l.tables; }},
         // X, then X again as the stored anchor begins: the i32 8 bytes after the first X is not |Y|,
         // so the pass goes on one byte past the byte after X and never sees the second X. A later
         // anchor is found.
         AnchorCase{"AfterAFailedLengthTheSearchGoesOnAtQPlus1",
-                   [](sg::SaveSpec &s) { s.beforeAnchor = lengthPrefixed("Li") + anchor("Li", "Wei") + QByteArray(30, char(0x90)); },
+                   [](sg::SaveRecipe &s) { s.beforeAnchor = lengthPrefixed("Li") + anchor("Li", "Wei") + QByteArray(30, char(0x90)); },
                    [](const sg::SaveLayout &l) { return l.tables; }},
         // ... and with nothing later, both passes fail.
         AnchorCase{"AfterAFailedLengthNothingLaterMatches",
-                   [](sg::SaveSpec &s) { s.beforeAnchor = lengthPrefixed("Li"); }, [](const sg::SaveLayout &) { return qint64(-1); }},
+                   [](sg::SaveRecipe &s) { s.beforeAnchor = lengthPrefixed("Li"); }, [](const sg::SaveLayout &) { return qint64(-1); }},
         // |Y| matches 8 bytes after X but Y's bytes do not: the pass goes on at q + 9, past an X
         // that begins inside those 8 bytes (its length's low byte is X's one byte, 0x03).
         AnchorCase{"AfterFailedBytesTheSearchGoesOnAtQPlus9",
-                   [](sg::SaveSpec &s) {
+                   [](sg::SaveRecipe &s) {
                        s.header = "FMM - \x03 abc";
                        s.managerFirst = "\x03";
                        s.managerSecond = "abc";
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const sg::SaveLayout &l) { return l.tables; }},
         // Without a "-" line both names are empty: the first p with zero i32s at p and p + 12.
         AnchorCase{"EmptyNames",
-                   [](sg::SaveSpec &s) {
+                   [](sg::SaveRecipe &s) {
                        s.header = "FMM2023 save";
                        s.writeAnchor = false;
                        s.secondNameIndex = s.firstNameIndex = s.commonNameIndex = {};
@@ -97,13 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const sg::SaveLayout &l) { return l.tables + 24; }},
         // Candidates stop at S - 256: with p the anchor's first byte, S - p = 65 + trailer bytes.
         AnchorCase{"LastCandidateIsSMinus257",
-                   [](sg::SaveSpec &s) {
+                   [](sg::SaveRecipe &s) {
                        s.secondNameIndex = s.firstNameIndex = s.commonNameIndex = {};
                        s.trailerBytes = 192;
                    },
                    [](const sg::SaveLayout &l) { return l.tables; }},
         AnchorCase{"NoCandidateAtSMinus256",
-                   [](sg::SaveSpec &s) {
+                   [](sg::SaveRecipe &s) {
                        s.secondNameIndex = s.firstNameIndex = s.commonNameIndex = {};
                        s.trailerBytes = 191;
                    },
@@ -112,9 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IndexTables, NonPositiveCountsGiveEmptyTablesAndStillMove12Bytes)
 {
-    sg::SaveSpec spec = smallWorld();
+    sg::SaveRecipe recipe = smallWorld();
     sg::SaveLayout layout;
-    QByteArray bytes = sg::writeSave(spec, &layout);
+    QByteArray bytes = sg::writeSave(recipe, &layout);
     bytes = withI32(bytes, layout.tables + 8, -5);
     const auto w = walk(bytes);
     ASSERT_TRUE(w->complete()) << w->error->what();

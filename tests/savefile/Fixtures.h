@@ -55,41 +55,41 @@ inline QByteArray withI32(QByteArray bytes, qint64 at, qint32 value)
 // Everything a complete walk meets: name table, persons with tails, players, all five unknown
 // sections, three-string elements, clubs and nations with trailers the resync searches must step
 // over, two competitions, bytes before the anchor and three index tables.
-inline sg::SaveSpec smallWorld()
+inline sg::SaveRecipe smallWorld()
 {
-    sg::SaveSpec spec;
-    spec.names = {"Li", "Wei", "Zhang", "San", "Müller", "Ma"};
-    spec.persons.push_back(sg::Person{}.uid(1).firstNameId(0).secondNameId(0).clubId(0).playerIndex(0));
+    sg::SaveRecipe recipe;
+    recipe.names = {"Li", "Wei", "Zhang", "San", "Müller", "Ma"};
+    recipe.persons.push_back(sg::Person{}.uid(1).firstNameId(0).secondNameId(0).clubId(0).playerIndex(0));
     sg::Person tailed = sg::Person{}.uid(2).firstNameId(1).secondNameId(1).clubId(-1);
     tailed.tailTriples = 2;
     tailed.tailEights = 1;
-    spec.persons.push_back(tailed);
-    spec.persons.push_back(sg::Person{}.uid(3).firstNameId(1).secondNameId(1).clubId(2).playerIndex(1));
-    spec.players.push_back(sg::Player{}.ca(120).pa(150));
-    spec.players.push_back(sg::Player{}.ca(90).pa(170));
-    spec.unknownCounts = {2, 1, 0, 3, 1};
-    spec.threeStrings = {{"a", "bb", ""}, {"", "x", "yz"}};
+    recipe.persons.push_back(tailed);
+    recipe.persons.push_back(sg::Person{}.uid(3).firstNameId(1).secondNameId(1).clubId(2).playerIndex(1));
+    recipe.players.push_back(sg::Player{}.ca(120).pa(150));
+    recipe.players.push_back(sg::Player{}.ca(90).pa(170));
+    recipe.unknownCounts = {2, 1, 0, 3, 1};
+    recipe.threeStrings = {{"a", "bb", ""}, {"", "x", "yz"}};
     int i = 0;
     for (const char *name : {"Beijing FC", "Shanghai", "Guangzhou"}) {
         sg::Club club;
         club.name = name;
         club.trailer = QByteArray(17 + 5 * i++, char(0x91));
-        spec.clubs.push_back(club);
+        recipe.clubs.push_back(club);
     }
-    spec.competitions.push_back(sg::Competition{});
-    spec.competitions.push_back(sg::Competition{"League", "L", "LG", 2});
+    recipe.competitions.push_back(sg::Competition{});
+    recipe.competitions.push_back(sg::Competition{"League", "L", "LG", 2});
     i = 0;
     for (const char *name : {"China", "España", "Brasil"}) {
         sg::Nation nation;
         nation.name = name;
         nation.trailer = QByteArray(9 + 4 * i++, char(0xA3));
-        spec.nations.push_back(nation);
+        recipe.nations.push_back(nation);
     }
-    spec.beforeAnchor = QByteArray(40, char(0x90));
-    spec.secondNameIndex = {1, 3};
-    spec.firstNameIndex = {0, 2, 4};
-    spec.commonNameIndex = {5};
-    return spec;
+    recipe.beforeAnchor = QByteArray(40, char(0x90));
+    recipe.secondNameIndex = {1, 3};
+    recipe.firstNameIndex = {0, 2, 4};
+    recipe.commonNameIndex = {5};
+    return recipe;
 }
 
 // The offset lines a complete walk of a savegen save writes, in order.

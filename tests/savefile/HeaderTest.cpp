@@ -65,9 +65,9 @@ TEST(Header, DashAsLastOrSecondToLastLineThrows)
 
 TEST(Header, DashLineProblemEndsTheLoadBeforeTheDate)
 {
-    sg::SaveSpec spec = smallWorld();
-    spec.header = "FMM2023 save - Li";
-    const auto w = walk(sg::writeSave(spec));
+    sg::SaveRecipe recipe = smallWorld();
+    recipe.header = "FMM2023 save - Li";
+    const auto w = walk(sg::writeSave(recipe));
     ASSERT_TRUE(w->error);
     EXPECT_EQ(w->dateCalls, 0);
     EXPECT_EQ(w->data.gameDate, SaveData::zeroDate());

@@ -91,8 +91,8 @@ TEST_F(ReadSave, FileOf2GiBIsRefusedWithoutReadingIt)
 TEST_F(ReadSave, CompleteLoadWritesTheWholeRunLog)
 {
     sg::SaveLayout layout;
-    const sg::SaveSpec spec = smallWorld();
-    const QString path = write(QStringLiteral("small.sav"), sg::writeSave(spec, &layout));
+    const sg::SaveRecipe recipe = smallWorld();
+    const QString path = write(QStringLiteral("small.sav"), sg::writeSave(recipe, &layout));
     m_tick = 1000;
     QDate seen;
     ASSERT_TRUE(readSave(path, m_data, m_log, [&seen](const QDate &d) { seen = d; }));
@@ -103,13 +103,13 @@ TEST_F(ReadSave, CompleteLoadWritesTheWholeRunLog)
     EXPECT_EQ(m_log.lines(), expected);
     EXPECT_EQ(m_log.lines().size(), 19);
     EXPECT_EQ(seen, QDate(2023, 1, 1));
-    EXPECT_EQ(m_data.names.size(), spec.names.size());
-    EXPECT_EQ(m_data.persons.size(), spec.persons.size());
+    EXPECT_EQ(m_data.names.size(), recipe.names.size());
+    EXPECT_EQ(m_data.persons.size(), recipe.persons.size());
     EXPECT_EQ(m_data.buffer.size(), QFile(path).size());
 
     // The next load starts from the mark the last one left, and a file cut before the date keeps
     // the previous game date.
-    const QString cut = write(QStringLiteral("cut.sav"), sg::writeSave(spec).left(275));
+    const QString cut = write(QStringLiteral("cut.sav"), sg::writeSave(recipe).left(275));
     m_tick = 5000;
     EXPECT_THROW(readSave(cut, m_data, m_log), SaveError);
     EXPECT_EQ(m_log.lines().at(19), QString::number(5005 - 1030));

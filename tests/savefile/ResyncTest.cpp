@@ -44,7 +44,7 @@ qint64 secondClub(const sg::SaveLayout &l) { return l.clubSection + 12 + 8 + 4 +
 struct ClubCase
 {
     const char *name;
-    std::function<void(sg::SaveSpec &)> damage;
+    std::function<void(sg::SaveRecipe &)> damage;
     std::function<QByteArray(QByteArray, const sg::SaveLayout &)> patch;   // bytes savegen cannot write
     QStringList clubs;
     const char *sectionEnd;                                   // part of the reason; empty: every club read
@@ -56,10 +56,10 @@ class ClubSection : public ::testing::TestWithParam<ClubCase> {};
 TEST_P(ClubSection, ReadsClubsAndGoesOnWithTheCompetitions)
 {
     const ClubCase &c = GetParam();
-    sg::SaveSpec spec = smallWorld();
-    c.damage(spec);
+    sg::SaveRecipe recipe = smallWorld();
+    c.damage(recipe);
     sg::SaveLayout layout;
-    QByteArray bytes = sg::writeSave(spec, &layout);
+    QByteArray bytes = sg::writeSave(recipe, &layout);
     if (c.patch)
         bytes = c.patch(bytes, layout);
     const auto w = walk(bytes);
@@ -79,36 +79,36 @@ INSTANTIATE_TEST_SUITE_P(
     Clubs, ClubSection,
     ::testing::Values(
         // The next record's name length lies within the 3001 candidates: 2992 bytes after s at most.
-        ClubCase{"TrailerOf2992BytesIsSteppedOver", [](sg::SaveSpec &s) { s.clubs[0].trailer = QByteArray(2992, char(0x91)); },
+        ClubCase{"TrailerOf2992BytesIsSteppedOver", [](sg::SaveRecipe &s) { s.clubs[0].trailer = QByteArray(2992, char(0x91)); },
                  {}, kAllClubs, "", [](const sg::SaveLayout &l) { return l.competitionSection; }},
         // One byte more and nothing matches: the next club is read at s, inside the trailer.
-        ClubCase{"TrailerOf2993BytesIsNotFound", [](sg::SaveSpec &s) { s.clubs[0].trailer = QByteArray(2993, char(0x91)); },
+        ClubCase{"TrailerOf2993BytesIsNotFound", [](sg::SaveRecipe &s) { s.clubs[0].trailer = QByteArray(2993, char(0x91)); },
                  {}, {"Beijing FC"}, "club 1: name length -1852730991 is outside 0 to 255",
                  [](const sg::SaveLayout &l) { return secondClub(l) + 12; }},
         ClubCase{"NoMatchReadsTheNextClubAtS",
-                 [](sg::SaveSpec &s) {
+                 [](sg::SaveRecipe &s) {
                      s.clubs[0].trailer = fakeClub();
                      s.clubs[1].id = 7;
                  },
                  {}, {"Beijing FC", "Fake", "Guangzhou"}, "", [](const sg::SaveLayout &l) { return l.competitionSection; }},
         // The club search accepts zero bytes inside the strings; the club text ends at the first.
         ClubCase{"ZeroInsideTheNextNameStillMatches",
-                 [](sg::SaveSpec &s) { s.clubs[1].name = QByteArray("Sh\0ai", 5); },
+                 [](sg::SaveRecipe &s) { s.clubs[1].name = QByteArray("Sh\0ai", 5); },
                  {}, {"Beijing FC", "Sh", "Guangzhou"}, "", [](const sg::SaveLayout &l) { return l.competitionSection; }},
         ClubCase{"NameLength256EndsOnlyTheClubSection",
-                 [](sg::SaveSpec &s) {
+                 [](sg::SaveRecipe &s) {
                      s.clubs[0].trailer.clear();
                      s.clubs[1].nameLength = 256;
                  },
                  {}, {"Beijing FC"}, "club 1: name length 256 is outside 0 to 255",
                  [](const sg::SaveLayout &l) { return secondClub(l) + 12; }},
         ClubCase{"ClubCount2To31Minus1EndsTheSectionAtOnce",
-                 [](sg::SaveSpec &s) { s.clubCountOverride = 0x7FFFFFFF; }, {}, {}, "club count 2147483647",
+                 [](sg::SaveRecipe &s) { s.clubCountOverride = 0x7FFFFFFF; }, {}, {}, "club count 2147483647",
                  [](const sg::SaveLayout &l) { return l.clubSection + 12; }},
         // The file ends inside the last club's fourth length (the first club's long trailer keeps
         // the three records' minimal size within what is left).
         ClubCase{"ReadPastTheEndEndsTheSection",
-                 [](sg::SaveSpec &s) {
+                 [](sg::SaveRecipe &s) {
                      s.clubs[0].trailer = QByteArray(1000, char(0x91));
                      s.clubs[2].trailer.clear();
                  },
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const sg::SaveLayout &l) { return l.competitionSection - 340; }},
         // A fourth length far below zero sends s before the file: no candidate, no progress.
         ClubCase{"RecordThatDoesNotMoveForwardEndsTheSection",
-                 [](sg::SaveSpec &s) { s.clubs[0].trailer.clear(); },
+                 [](sg::SaveRecipe &s) { s.clubs[0].trailer.clear(); },
                  [](QByteArray b, const sg::SaveLayout &l) { return withI32(b, l.clubSection + 12 + 34, -100000); },
                  {"Beijing FC"}, "club 0: the record starting here ends at",
                  [](const sg::SaveLayout &l) { return l.clubSection + 12 + 34 + 4 - 100000 + 336; }}),
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct NationCase
 {
     const char *name;
-    std::function<void(sg::SaveSpec &)> damage;
+    std::function<void(sg::SaveRecipe &)> damage;
     QStringList nations;
     const char *error;   // part of the reason the walk ended; empty: the walk completes
 };
@@ -136,9 +136,9 @@ class NationSection : public ::testing::TestWithParam<NationCase> {};
 TEST_P(NationSection, ReadsNations)
 {
     const NationCase &c = GetParam();
-    sg::SaveSpec spec = smallWorld();
-    c.damage(spec);
-    const auto w = walk(sg::writeSave(spec));
+    sg::SaveRecipe recipe = smallWorld();
+    c.damage(recipe);
+    const auto w = walk(sg::writeSave(recipe));
     EXPECT_EQ(w->data.nations, c.nations);
     if (*c.error) {
         ASSERT_TRUE(w->error);
@@ -155,33 +155,33 @@ INSTANTIATE_TEST_SUITE_P(
     Nations, NationSection,
     ::testing::Values(
         // 513 candidates: the next record may start 512 bytes after s at most.
-        NationCase{"TrailerOf512BytesIsSteppedOver", [](sg::SaveSpec &s) { s.nations[0].trailer = QByteArray(512, char(0xA3)); },
+        NationCase{"TrailerOf512BytesIsSteppedOver", [](sg::SaveRecipe &s) { s.nations[0].trailer = QByteArray(512, char(0xA3)); },
                    {"China", "España", "Brasil"}, ""},
-        NationCase{"TrailerOf513BytesIsNotFound", [](sg::SaveSpec &s) { s.nations[0].trailer = QByteArray(513, char(0xA3)); },
+        NationCase{"TrailerOf513BytesIsNotFound", [](sg::SaveRecipe &s) { s.nations[0].trailer = QByteArray(513, char(0xA3)); },
                    {"China"}, "nation 1: name length"},
         NationCase{"NoMatchReadsTheNextNationAtS",
-                   [](sg::SaveSpec &s) {
+                   [](sg::SaveRecipe &s) {
                        s.nations[0].trailer = fakeNation();
                        s.nations[1].id = 7;
                    },
                    {"China", "Fake", "Brasil"}, ""},
         NationCase{"NameOf127BytesMatches",
-                   [](sg::SaveSpec &s) { s.nations[1].name = QByteArray(127, 'n'); }, {"China", k127, "Brasil"}, ""},
+                   [](sg::SaveRecipe &s) { s.nations[1].name = QByteArray(127, 'n'); }, {"China", k127, "Brasil"}, ""},
         // A longer name is never matched, so the walk reads the next nation at s, in the trailer.
         NationCase{"NameOf128BytesNeverMatches",
-                   [](sg::SaveSpec &s) { s.nations[1].name = QByteArray(128, 'n'); }, {"China"}, "nation 1: name length"},
+                   [](sg::SaveRecipe &s) { s.nations[1].name = QByteArray(128, 'n'); }, {"China"}, "nation 1: name length"},
         // ... but read where the walk stands, a name over 127 bytes is kept.
         NationCase{"NameOver127BytesIsKept",
-                   [](sg::SaveSpec &s) {
+                   [](sg::SaveRecipe &s) {
                        s.nations[0].trailer.clear();
                        s.nations[1].name = QByteArray(200, 'n');
                    },
                    {"China", k200, "Brasil"}, ""},
         // Unlike the club search, the nation text must be exactly n bytes up to its first zero.
         NationCase{"ZeroInsideTheNextNameNeverMatches",
-                   [](sg::SaveSpec &s) { s.nations[1].name = QByteArray("Es\0pa", 5); }, {"China"}, "nation 1: name length"},
+                   [](sg::SaveRecipe &s) { s.nations[1].name = QByteArray("Es\0pa", 5); }, {"China"}, "nation 1: name length"},
         NationCase{"NoNations",
-                   [](sg::SaveSpec &s) { s.nations.clear(); }, {}, ""}),
+                   [](sg::SaveRecipe &s) { s.nations.clear(); }, {}, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,30 +11,30 @@ namespace {
 
 TEST(Walk, CompleteSaveKeepsEveryListAndLogsEverySection)
 {
-    const sg::SaveSpec spec = smallWorld();
+    const sg::SaveRecipe recipe = smallWorld();
     sg::SaveLayout layout;
-    const QByteArray bytes = sg::writeSave(spec, &layout);
+    const QByteArray bytes = sg::writeSave(recipe, &layout);
     const auto w = walk(bytes);
     ASSERT_TRUE(w->complete()) << w->error->what();
 
     const SaveData &d = w->data;
     EXPECT_EQ(d.names, QStringList({"Li", "Wei", "Zhang", "San", "Müller", "Ma"}));
-    ASSERT_EQ(d.persons.size(), spec.persons.size());
+    ASSERT_EQ(d.persons.size(), recipe.persons.size());
     for (size_t i = 0; i < d.persons.size(); ++i) {
-        EXPECT_EQ(d.persons[i].block, spec.persons[i].block) << i;
+        EXPECT_EQ(d.persons[i].block, recipe.persons[i].block) << i;
         EXPECT_EQ(d.persons[i].fileOffset, layout.personOffsets[i]) << i;
     }
-    ASSERT_EQ(d.players.size(), spec.players.size());
+    ASSERT_EQ(d.players.size(), recipe.players.size());
     for (size_t i = 0; i < d.players.size(); ++i) {
-        EXPECT_EQ(d.players[i].block, spec.players[i].block) << i;
+        EXPECT_EQ(d.players[i].block, recipe.players[i].block) << i;
         EXPECT_EQ(d.players[i].fileOffset, layout.playerOffsets[i]) << i;
     }
     EXPECT_EQ(d.clubs, QStringList({"Beijing FC", "Shanghai", "Guangzhou"}));
     EXPECT_TRUE(d.clubSectionEnd.isEmpty()) << d.clubSectionEnd.toStdString();
     EXPECT_EQ(d.nations, QStringList({"China", "España", "Brasil"}));
-    EXPECT_EQ(d.secondNameIndex, spec.secondNameIndex);
-    EXPECT_EQ(d.firstNameIndex, spec.firstNameIndex);
-    EXPECT_EQ(d.commonNameIndex, spec.commonNameIndex);
+    EXPECT_EQ(d.secondNameIndex, recipe.secondNameIndex);
+    EXPECT_EQ(d.firstNameIndex, recipe.firstNameIndex);
+    EXPECT_EQ(d.commonNameIndex, recipe.commonNameIndex);
     EXPECT_EQ(d.gameDate, QDate(2022, 1, 1).addDays(365));
     EXPECT_EQ(d.position, layout.tableEnds[2]);
 
@@ -49,42 +49,42 @@ TEST(Walk, CompleteSaveKeepsEveryListAndLogsEverySection)
 TEST(Walk, DemoWorldWalksToTheEnd)
 {
     sg::SaveLayout layout;
-    const sg::SaveSpec spec = sg::demoSpec();
-    const auto w = walk(sg::writeSave(spec, &layout));
+    const sg::SaveRecipe recipe = sg::demoRecipe();
+    const auto w = walk(sg::writeSave(recipe, &layout));
     ASSERT_TRUE(w->complete()) << w->error->what();
-    EXPECT_EQ(w->log.lines().mid(1, 16), offsetLines(layout, qint32(spec.players.size())));
-    EXPECT_EQ(w->data.persons.size(), spec.persons.size());
-    EXPECT_EQ(w->data.clubs.size(), qsizetype(spec.clubs.size()));
-    EXPECT_EQ(w->data.nations.size(), qsizetype(spec.nations.size()));
+    EXPECT_EQ(w->log.lines().mid(1, 16), offsetLines(layout, qint32(recipe.players.size())));
+    EXPECT_EQ(w->data.persons.size(), recipe.persons.size());
+    EXPECT_EQ(w->data.clubs.size(), qsizetype(recipe.clubs.size()));
+    EXPECT_EQ(w->data.nations.size(), qsizetype(recipe.nations.size()));
 }
 
 TEST(Walk, WorkedPositionsOfTheNameTable)
 {
-    sg::SaveSpec spec = smallWorld();
-    spec.names = {"abc", ""};
-    const auto w = walk(sg::writeSave(spec));
+    sg::SaveRecipe recipe = smallWorld();
+    recipe.names = {"abc", ""};
+    const auto w = walk(sg::writeSave(recipe));
     ASSERT_TRUE(w->complete()) << w->error->what();
     EXPECT_EQ(w->data.names, QStringList({"abc", ""}));
     EXPECT_EQ(w->log.lines().at(2), QStringLiteral("PeopleList 0x13E"));
     EXPECT_EQ(w->data.persons.at(0).fileOffset, 323u);
 
-    spec.names.clear();
-    const auto empty = walk(sg::writeSave(spec));
+    recipe.names.clear();
+    const auto empty = walk(sg::writeSave(recipe));
     EXPECT_EQ(empty->log.lines().at(2), QStringLiteral("PeopleList 0x") + hex(307));
 }
 
 TEST(Walk, PersonTailsAreSkippedAsUnsignedCounts)
 {
-    sg::SaveSpec spec = smallWorld();
-    spec.persons.resize(4);
-    spec.persons[0].tailTriples = 2;
-    spec.persons[0].tailEights = 1;
-    spec.persons[1].tailTriples = 0;
-    spec.persons[1].tailEights = 0;
-    spec.persons[2].tailTriples = 200;      // read as i8 it would move backward
-    spec.persons[2].tailEights = 40000;     // read as i16 likewise
+    sg::SaveRecipe recipe = smallWorld();
+    recipe.persons.resize(4);
+    recipe.persons[0].tailTriples = 2;
+    recipe.persons[0].tailEights = 1;
+    recipe.persons[1].tailTriples = 0;
+    recipe.persons[1].tailEights = 0;
+    recipe.persons[2].tailTriples = 200;      // read as i8 it would move backward
+    recipe.persons[2].tailEights = 40000;     // read as i16 likewise
     sg::SaveLayout layout;
-    const auto w = walk(sg::writeSave(spec, &layout));
+    const auto w = walk(sg::writeSave(recipe, &layout));
     ASSERT_TRUE(w->complete()) << w->error->what();
     ASSERT_EQ(w->data.persons.size(), 4u);
     EXPECT_EQ(w->data.persons[1].fileOffset - w->data.persons[0].fileOffset, 102u);
@@ -94,10 +94,10 @@ TEST(Walk, PersonTailsAreSkippedAsUnsignedCounts)
 
 TEST(Walk, ReadFailingInsideAnEntryKeepsTheItemsCopiedBeforeIt)
 {
-    sg::SaveSpec spec = smallWorld();
-    spec.persons[0].tailEights = 40;   // room enough for three minimal entries before the cut
+    sg::SaveRecipe recipe = smallWorld();
+    recipe.persons[0].tailEights = 40;   // room enough for three minimal entries before the cut
     sg::SaveLayout layout;
-    const QByteArray bytes = sg::writeSave(spec, &layout);
+    const QByteArray bytes = sg::writeSave(recipe, &layout);
     const qint64 cut = qint64(layout.personOffsets[1]) + 85;
     const auto w = walk(bytes.left(cut));
     ASSERT_TRUE(w->error);
@@ -105,14 +105,14 @@ TEST(Walk, ReadFailingInsideAnEntryKeepsTheItemsCopiedBeforeIt)
     EXPECT_TRUE(w->error->what_().startsWith(QStringLiteral("person 1: tail count n"))) << w->error->what();
     ASSERT_EQ(w->data.persons.size(), 2u);
     EXPECT_EQ(w->data.persons[1].fileOffset, layout.personOffsets[1]);
-    EXPECT_EQ(w->data.persons[1].block, spec.persons[1].block);
+    EXPECT_EQ(w->data.persons[1].block, recipe.persons[1].block);
 }
 
 TEST(Walk, NameWithZeroByteEndsItsTextButNotItsEntry)
 {
-    sg::SaveSpec spec = smallWorld();
-    spec.names = {QByteArray("ab\0cd", 5), "Wei", QByteArray(255, 'x')};
-    const auto w = walk(sg::writeSave(spec));
+    sg::SaveRecipe recipe = smallWorld();
+    recipe.names = {QByteArray("ab\0cd", 5), "Wei", QByteArray(255, 'x')};
+    const auto w = walk(sg::writeSave(recipe));
     ASSERT_TRUE(w->complete()) << w->error->what();
     EXPECT_EQ(w->data.names, QStringList({"ab", "Wei", QString(255, QLatin1Char('x'))}));
 }
@@ -120,7 +120,7 @@ TEST(Walk, NameWithZeroByteEndsItsTextButNotItsEntry)
 struct EndCase
 {
     const char *name;
-    std::function<void(sg::SaveSpec &)> damage;
+    std::function<void(sg::SaveRecipe &)> damage;
     std::function<qint64(const sg::SaveLayout &)> offset;   // the SaveError's offset
     const char *reason;                                     // part of its message
     size_t names, persons, players;                         // what stays kept
@@ -131,10 +131,10 @@ class WalkEndsEarly : public ::testing::TestWithParam<EndCase> {};
 TEST_P(WalkEndsEarly, AtTheRightPlaceKeepingWhatCameBefore)
 {
     const EndCase &c = GetParam();
-    sg::SaveSpec spec = smallWorld();
-    c.damage(spec);
+    sg::SaveRecipe recipe = smallWorld();
+    c.damage(recipe);
     sg::SaveLayout layout;
-    const auto w = walk(sg::writeSave(spec, &layout));
+    const auto w = walk(sg::writeSave(recipe, &layout));
     ASSERT_TRUE(w->error);
     EXPECT_EQ(w->error->offset(), c.offset(layout)) << w->error->what();
     EXPECT_TRUE(w->error->what_().contains(QString::fromUtf8(c.reason))) << w->error->what();
@@ -150,30 +150,30 @@ qint64 secondNameLength(const sg::SaveLayout &) { return 299 + 4 + 2; }
 INSTANTIATE_TEST_SUITE_P(
     Walk, WalkEndsEarly,
     ::testing::Values(
-        EndCase{"NameLength256", [](sg::SaveSpec &s) { s.nameLengthOverrides = {std::nullopt, 256}; },
+        EndCase{"NameLength256", [](sg::SaveRecipe &s) { s.nameLengthOverrides = {std::nullopt, 256}; },
                 secondNameLength, "name 1: length 256 is outside 0 to 255", 1, 0, 0},
-        EndCase{"NegativeNameLength", [](sg::SaveSpec &s) { s.nameLengthOverrides = {std::nullopt, -1}; },
+        EndCase{"NegativeNameLength", [](sg::SaveRecipe &s) { s.nameLengthOverrides = {std::nullopt, -1}; },
                 secondNameLength, "name 1: length -1 is outside 0 to 255", 1, 0, 0},
         // Hostile counts end the walk before their loop, at once.
-        EndCase{"PersonCount2To31Minus1", [](sg::SaveSpec &s) { s.personCountOverride = 0x7FFFFFFF; },
+        EndCase{"PersonCount2To31Minus1", [](sg::SaveRecipe &s) { s.personCountOverride = 0x7FFFFFFF; },
                 [](const sg::SaveLayout &l) { return l.personCount + 5; }, "person count 2147483647", 6, 0, 0},
-        EndCase{"PlayerCount2To31Minus1", [](sg::SaveSpec &s) { s.playerCountOverride = 0x7FFFFFFF; },
+        EndCase{"PlayerCount2To31Minus1", [](sg::SaveRecipe &s) { s.playerCountOverride = 0x7FFFFFFF; },
                 [](const sg::SaveLayout &l) { return l.firstPlayer; }, "player count 2147483647", 6, 3, 0},
-        EndCase{"NationCountBeyondTheFile", [](sg::SaveSpec &s) { s.nationCountOverride = 65535; },
+        EndCase{"NationCountBeyondTheFile", [](sg::SaveRecipe &s) { s.nationCountOverride = 65535; },
                 [](const sg::SaveLayout &l) { return l.nationSection + 12; }, "nation count 65535", 6, 3, 2},
         EndCase{"NationNameLength256",
-                [](sg::SaveSpec &s) {
+                [](sg::SaveRecipe &s) {
                     s.nations[0].trailer.clear();
                     s.nations[1].nameLength = 256;
                 },
                 [](const sg::SaveLayout &l) { return l.nationSection + 12 + 2 + 4 + 5 + 1 + 6 + 6 + 2; },
                 "nation 1: name length 256 is outside 0 to 255", 6, 3, 2},
         // A record whose lengths add up to no progress ends the walk instead of looping in place.
-        EndCase{"CompetitionThatMovesBackward", [](sg::SaveSpec &s) { s.competitions[0].m = -100; },
+        EndCase{"CompetitionThatMovesBackward", [](sg::SaveRecipe &s) { s.competitions[0].m = -100; },
                 [](const sg::SaveLayout &l) { return l.competitionSection + 4; },
                 "competition 0: the record starting here ends at", 6, 3, 2},
         EndCase{"AnchorMissing",
-                [](sg::SaveSpec &s) {
+                [](sg::SaveRecipe &s) {
                     s.writeAnchor = false;
                     s.nations.back().trailer.clear();
                 },
@@ -183,35 +183,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Walk, NameLongerThan256BytesEndsTheWalkBeforeTheSearch)
 {
-    sg::SaveSpec spec = smallWorld();
-    spec.managerFirst = QByteArray(256, 'L');
-    spec.header = "- " + spec.managerFirst + " Wei";
-    const auto ok = walk(sg::writeSave(spec));
+    sg::SaveRecipe recipe = smallWorld();
+    recipe.managerFirst = QByteArray(256, 'L');
+    recipe.header = "- " + recipe.managerFirst + " Wei";
+    const auto ok = walk(sg::writeSave(recipe));
     EXPECT_TRUE(ok->complete()) << ok->error->what();
 
-    spec.managerFirst = QByteArray(257, 'L');
-    spec.header = "- " + spec.managerFirst + " Wei";
-    const auto w = walk(sg::writeSave(spec));
+    recipe.managerFirst = QByteArray(257, 'L');
+    recipe.header = "- " + recipe.managerFirst + " Wei";
+    const auto w = walk(sg::writeSave(recipe));
     ASSERT_TRUE(w->error);
     EXPECT_TRUE(w->error->what_().contains(QStringLiteral("257 bytes long"))) << w->error->what();
 }
 
 TEST(Walk, NegativeCountsMoveThePositionBackward)
 {
-    sg::SaveSpec spec = smallWorld();
-    spec.unknownCounts = {0, -2, 0, 0, 0};
+    sg::SaveRecipe recipe = smallWorld();
+    recipe.unknownCounts = {0, -2, 0, 0, 0};
     sg::SaveLayout layout;
-    const auto w = walk(sg::writeSave(spec, &layout));
+    const auto w = walk(sg::writeSave(recipe, &layout));
     // Unknown section 2 ends 14 bytes before its own count's end; section 3 starts there.
     EXPECT_EQ(w->log.lines().at(6), QStringLiteral("未知3 0x") + hex(layout.unknown[1] + 12 - 14));
 }
 
 TEST(Walk, PositionBeforeTheFilePrintsAs32BitInTheLog)
 {
-    sg::SaveSpec spec = smallWorld();
-    spec.unknownCounts = {-100000, 0, 0, 0, 0};
+    sg::SaveRecipe recipe = smallWorld();
+    recipe.unknownCounts = {-100000, 0, 0, 0, 0};
     sg::SaveLayout layout;
-    const auto w = walk(sg::writeSave(spec, &layout));
+    const auto w = walk(sg::writeSave(recipe, &layout));
     ASSERT_TRUE(w->error);
     const qint64 position = layout.unknown[0] + 12 - 3900000;
     EXPECT_EQ(w->log.lines().last(), QStringLiteral("未知2 0x") + hex(quint32(position)));
@@ -220,9 +220,9 @@ TEST(Walk, PositionBeforeTheFilePrintsAs32BitInTheLog)
 
 TEST(Walk, HostileCountsInsideHandMadeSectionsFinishAtOnce)
 {
-    sg::SaveSpec spec = smallWorld();
+    sg::SaveRecipe recipe = smallWorld();
     sg::SaveLayout layout;
-    const QByteArray bytes = sg::writeSave(spec, &layout);
+    const QByteArray bytes = sg::writeSave(recipe, &layout);
     const qint64 threeStringCount = layout.unknown[4] + 12 + 99 + 8;
     const qint64 competitionCount = layout.competitionSection;
     const qint64 firstTableCount = layout.tables + 8;
@@ -245,15 +245,15 @@ TEST(Walk, HostileCountsInsideHandMadeSectionsFinishAtOnce)
     const auto table = walk(withI32(bytes, firstTableCount, 0x7FFFFFFF));
     ASSERT_TRUE(table->error);
     EXPECT_TRUE(table->error->what_().contains(QStringLiteral("second-name index table: entry")));
-    EXPECT_EQ(table->data.secondNameIndex.mid(0, 2), spec.secondNameIndex);
+    EXPECT_EQ(table->data.secondNameIndex.mid(0, 2), recipe.secondNameIndex);
     EXPECT_EQ(table->data.secondNameIndex.size(), (bytes.size() - (layout.tables + 12) + 12) / 16);
 }
 
 TEST(Walk, ThreeStringElementThatDoesNotMoveForwardEndsTheWalk)
 {
-    sg::SaveSpec spec = smallWorld();
+    sg::SaveRecipe recipe = smallWorld();
     sg::SaveLayout layout;
-    const QByteArray bytes = sg::writeSave(spec, &layout);
+    const QByteArray bytes = sg::writeSave(recipe, &layout);
     const qint64 element = layout.unknown[4] + 12 + 99 + 12;
     // The first length moves the walk 21 bytes back; the next two lengths are read from the
     // zeros of unknown section 5, so the element ends before its start.

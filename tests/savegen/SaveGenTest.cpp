@@ -36,9 +36,9 @@ Nation nation(const QByteArray &name)
 }
 
 // Two names (3 and 0 bytes), a person without a tail and one with n = 2, m = 1, one player.
-SaveSpec tinySpec()
+SaveRecipe tinyRecipe()
 {
-    SaveSpec s;
+    SaveRecipe s;
     s.names = {"abc", ""};
     s.persons.resize(2);
     s.persons[1].tailTriples = 2;
@@ -49,7 +49,7 @@ SaveSpec tinySpec()
 
 TEST(SaveGenLayout, WorkedPositionsOfTheFrontSections)
 {
-    SaveSpec s = tinySpec();
+    SaveRecipe s = tinyRecipe();
     s.dateDays = 0x1234;
     s.dateYears = 3;
     s.unknownCounts = {1, 2, 0, 0, 1};
@@ -86,7 +86,7 @@ TEST(SaveGenLayout, WorkedPositionsOfTheFrontSections)
 
 TEST(SaveGenLayout, ClubSectionStartsTwoBytesBeforeTheEndOfTheThreeStrings)
 {
-    SaveSpec s = tinySpec();
+    SaveRecipe s = tinyRecipe();
     s.threeStrings = {{"ab", "", "xyz"}};
     s.clubs = {club("FC"), club("上港")};
     s.clubs[0].fourth = "4444";
@@ -136,7 +136,7 @@ class SaveGenAnchor : public testing::TestWithParam<AnchorCase>
 
 TEST_P(SaveGenAnchor, NamesThenThreeTablesOfSixteenByteEntries)
 {
-    SaveSpec s = tinySpec();
+    SaveRecipe s = tinyRecipe();
     s.managerFirst = "Li";
     s.managerSecond = "Wei";
     s.anchorSwapped = GetParam().swapped;
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Order, SaveGenAnchor,
 
 TEST(SaveGenKnobs, OverridesAreWrittenInsteadOfTheTrueValues)
 {
-    SaveSpec s = tinySpec();
+    SaveRecipe s = tinyRecipe();
     s.header = "custom - A B";
     s.nameLengthOverrides = {std::nullopt, 300};
     s.personCountOverride = -1;
@@ -203,15 +203,15 @@ TEST(SaveGenKnobs, OverridesAreWrittenInsteadOfTheTrueValues)
 
 TEST(SaveGenWorlds, AreDeterministicPerSeed)
 {
-    EXPECT_EQ(writeSave(demoSpec()), writeSave(demoSpec()));
-    const QByteArray a = writeSave(largeSpec(3000, 1500, 7));
-    EXPECT_EQ(a, writeSave(largeSpec(3000, 1500, 7)));
-    EXPECT_NE(a, writeSave(largeSpec(3000, 1500, 8)));
+    EXPECT_EQ(writeSave(demoRecipe()), writeSave(demoRecipe()));
+    const QByteArray a = writeSave(largeRecipe(3000, 1500, 7));
+    EXPECT_EQ(a, writeSave(largeRecipe(3000, 1500, 7)));
+    EXPECT_NE(a, writeSave(largeRecipe(3000, 1500, 8)));
 }
 
 // What a reader must find in a world: everything written, and names, nations and players that
 // resolve for every person.
-void expectWalksCompletely(const SaveSpec &desc)
+void expectWalksCompletely(const SaveRecipe &desc)
 {
     SaveLayout layout;
     SaveData data;
@@ -235,12 +235,12 @@ void expectWalksCompletely(const SaveSpec &desc)
     EXPECT_TRUE(log.lines().contains(QStringLiteral("国家 0x%1").arg(RunLog::hex(quint64(layout.nationSection)))));
 }
 
-TEST(SaveGenWorlds, DemoIsWalkedCompletely) { expectWalksCompletely(demoSpec()); }
-TEST(SaveGenWorlds, LargeIsWalkedCompletely) { expectWalksCompletely(largeSpec(20000, 10000, 3)); }
+TEST(SaveGenWorlds, DemoIsWalkedCompletely) { expectWalksCompletely(demoRecipe()); }
+TEST(SaveGenWorlds, LargeIsWalkedCompletely) { expectWalksCompletely(largeRecipe(20000, 10000, 3)); }
 
 TEST(SaveGenWorlds, DemoLooksLikeALeague)
 {
-    const SaveSpec s = demoSpec();
+    const SaveRecipe s = demoRecipe();
     ASSERT_EQ(s.persons.size(), 6000u);
     ASSERT_EQ(s.players.size(), 3000u);
     EXPECT_EQ(s.clubs.size(), 60u);

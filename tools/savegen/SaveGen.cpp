@@ -79,7 +79,7 @@ private:
     QByteArray m_buf;
 };
 
-qint64 estimateSize(const SaveSpec &desc)
+qint64 estimateSize(const SaveRecipe &desc)
 {
     qint64 n = kNameCountAt + 4 + 64;
     for (const QByteArray &name : desc.names)
@@ -167,7 +167,7 @@ Player &Player::feet(quint8 left, quint8 right)
 Player &Player::ca(quint16 v) { putU16(block, 59, v); return *this; }
 Player &Player::pa(quint16 v) { putU16(block, 61, v); return *this; }
 
-QByteArray writeSave(const SaveSpec &desc, SaveLayout *layoutOut)
+QByteArray writeSave(const SaveRecipe &desc, SaveLayout *layoutOut)
 {
     SaveLayout layout;
     Writer w(estimateSize(desc));

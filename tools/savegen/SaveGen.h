@@ -91,7 +91,7 @@ struct ThreeStrings
 // Counts and lengths are written as given (or as overridden), but the records written are always
 // the ones listed: a count that disagrees with them, or a negative count, makes a damaged file
 // whose SaveLayout offsets are where the writer put things, not where a reader would look.
-struct SaveSpec
+struct SaveRecipe
 {
     // Header text at offset 0 (zero-padded up to 273; a longer text is cut at 273).
     // Empty: "FMM2023 save - <first> <second>".
@@ -138,12 +138,12 @@ struct SaveLayout
     std::vector<quint32> personOffsets, playerOffsets;
 };
 
-QByteArray writeSave(const SaveSpec &desc, SaveLayout *layout = nullptr);
+QByteArray writeSave(const SaveRecipe &desc, SaveLayout *layout = nullptr);
 
 // A realistic demo world: ~6,000 persons, ~3,000 players, 60 clubs, 40 nations. Deterministic.
-SaveSpec demoSpec();
+SaveRecipe demoRecipe();
 // A large world for benchmarks (defaults: 200,000 persons, 100,000 players, 5,000 clubs,
 // 250 nations, ~60,000 names). Deterministic for a seed.
-SaveSpec largeSpec(int persons = 200000, int players = 100000, quint32 seed = 1);
+SaveRecipe largeRecipe(int persons = 200000, int players = 100000, quint32 seed = 1);
 
 } // namespace kestrel::savegen

@@ -160,7 +160,7 @@ public:
     int second(const QByteArray &t) { return idOf(t, m_second, m_secondIds); }
     int common(const QByteArray &t) { return idOf(t, m_common, m_commonIds); }
 
-    void fill(SaveSpec &desc, Rng &rng) const
+    void fill(SaveRecipe &desc, Rng &rng) const
     {
         std::vector<int> order(m_texts.size());
         for (size_t i = 0; i < order.size(); ++i)
@@ -278,10 +278,10 @@ Player makePlayer(Rng &rng, int age)
     return p;
 }
 
-SaveSpec buildWorld(const WorldConfig &cfg)
+SaveRecipe buildWorld(const WorldConfig &cfg)
 {
     Rng rng(cfg.seed);
-    SaveSpec desc;
+    SaveRecipe desc;
     desc.managerFirst = "明";
     desc.managerSecond = "李";
     desc.dateYears = 1;
@@ -452,7 +452,7 @@ const std::vector<const char *> kHanzi{
 
 } // namespace
 
-SaveSpec demoSpec()
+SaveRecipe demoRecipe()
 {
     WorldConfig cfg;
     cfg.persons = 6000;
@@ -471,7 +471,7 @@ SaveSpec demoSpec()
     return buildWorld(cfg);
 }
 
-SaveSpec largeSpec(int persons, int players, quint32 seed)
+SaveRecipe largeRecipe(int persons, int players, quint32 seed)
 {
     Rng rng(quint64(seed) ^ 0xC0FFEEull);
     WorldConfig cfg;

@@ -42,11 +42,11 @@ int main(int argc, char **argv)
 
     QElapsedTimer timer;
     timer.start();
-    SaveSpec desc;
+    SaveRecipe desc;
     if (kind == "demo") {
         if (argc != 3)
             return usage();
-        desc = demoSpec();
+        desc = demoRecipe();
     } else if (kind == "large") {
         qint64 persons = 200000, players = 100000, seed = 1;
         for (int i = 3; i < argc; i += 2) {
@@ -59,11 +59,11 @@ int main(int argc, char **argv)
             if (!target || !parseCount(argv[i + 1], max, *target))
                 return usage();
         }
-        desc = largeSpec(int(persons), int(players), quint32(seed));
+        desc = largeRecipe(int(persons), int(players), quint32(seed));
     } else {
         return usage();
     }
-    const qint64 specMs = timer.restart();
+    const qint64 recipeMs = timer.restart();
     SaveLayout layout;
     const QByteArray bytes = writeSave(desc, &layout);
     const qint64 writeMs = timer.restart();
@@ -78,7 +78,7 @@ int main(int argc, char **argv)
                  "savegen: %s: %lld bytes, %zu persons, %zu players, %zu clubs, %zu nations, %lld names; "
                  "world %lld ms, bytes %lld ms, file %lld ms\n",
                  qPrintable(out), qint64(bytes.size()), desc.persons.size(), desc.players.size(),
-                 desc.clubs.size(), desc.nations.size(), qint64(desc.names.size()), specMs, writeMs,
+                 desc.clubs.size(), desc.nations.size(), qint64(desc.names.size()), recipeMs, writeMs,
                  qint64(timer.elapsed()));
     return 0;
 }
