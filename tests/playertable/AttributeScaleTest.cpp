@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -102,6 +104,9 @@ struct SummaryCase
     std::array<quint8, 15> ratings;
     const char *expected;
 };
+
+// Names the case in test listings instead of a byte dump.
+void PrintTo(const SummaryCase &c, std::ostream *os) { *os << c.label; }
 
 class PositionSummaryExamples : public ::testing::TestWithParam<SummaryCase> {};
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <optional>
 
@@ -294,6 +296,9 @@ struct FailCase
     bool tableError;
     const char *messagePart;
 };
+
+// Names the case in test listings instead of a byte dump.
+void PrintTo(const FailCase &c, std::ostream *os) { *os << c.label; }
 
 class RowLoadEnds : public ::testing::TestWithParam<FailCase>
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace kestrel;
 using namespace kestrel::test;
 
@@ -27,6 +29,9 @@ struct AnchorCase
     std::function<void(sg::SaveRecipe &)> setup;
     std::function<qint64(const sg::SaveLayout &)> tables;   // A; -1: both passes fail
 };
+
+// Names the case in test listings instead of a byte dump.
+void PrintTo(const AnchorCase &c, std::ostream *os) { *os << c.name; }
 
 class AnchorSearch : public ::testing::TestWithParam<AnchorCase> {};
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace kestrel;
 using namespace kestrel::test;
 
@@ -14,6 +16,9 @@ struct NamesCase
     QByteArray header;
     QByteArray first, second;
 };
+
+// Names the case in test listings instead of a byte dump.
+void PrintTo(const NamesCase &c, std::ostream *os) { *os << c.name; }
 
 class ManagerNamesFromHeader : public ::testing::TestWithParam<NamesCase> {};
 

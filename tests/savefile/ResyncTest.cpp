@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace kestrel;
 using namespace kestrel::test;
 
@@ -50,6 +52,9 @@ struct ClubCase
     const char *sectionEnd;                                   // part of the reason; empty: every club read
     std::function<qint64(const sg::SaveLayout &)> competitions;  // M, where the walk goes on
 };
+
+// Names the case in test listings instead of a byte dump.
+void PrintTo(const ClubCase &c, std::ostream *os) { *os << c.name; }
 
 class ClubSection : public ::testing::TestWithParam<ClubCase> {};
 
@@ -130,6 +135,9 @@ struct NationCase
     QStringList nations;
     const char *error;   // part of the reason the walk ended; empty: the walk completes
 };
+
+// Names the case in test listings instead of a byte dump.
+void PrintTo(const NationCase &c, std::ostream *os) { *os << c.name; }
 
 class NationSection : public ::testing::TestWithParam<NationCase> {};
 

@@ -2,6 +2,8 @@
 #include "savefile/RunLog.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,9 @@ struct TimingCase
     std::vector<quint32> ticks;   // readings: line 1, mark 1, line 2, mark 2
     const char *second;           // the second timing line
 };
+
+// Names the case in test listings instead of a byte dump.
+void PrintTo(const TimingCase &c, std::ostream *os) { *os << c.name; }
 
 class TimingLine : public ::testing::TestWithParam<TimingCase> {};
 

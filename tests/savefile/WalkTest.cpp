@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using namespace kestrel;
 using namespace kestrel::test;
 
@@ -125,6 +127,9 @@ struct EndCase
     const char *reason;                                     // part of its message
     size_t names, persons, players;                         // what stays kept
 };
+
+// Names the case in test listings instead of a byte dump.
+void PrintTo(const EndCase &c, std::ostream *os) { *os << c.name; }
 
 class WalkEndsEarly : public ::testing::TestWithParam<EndCase> {};
 
@@ -271,6 +276,9 @@ struct CutCase
     bool dateSet;
     int logLines;             // lines written by walkBuffer before it ended
 };
+
+// Names the case in test listings instead of a byte dump.
+void PrintTo(const CutCase &c, std::ostream *os) { *os << "size " << c.size; }
 
 class FileCut : public ::testing::TestWithParam<CutCase> {};
 
