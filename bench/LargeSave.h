@@ -3,6 +3,8 @@
 #include "SaveGen.h"
 #include "savefile/RunLog.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -43,5 +45,29 @@ private:
 
 // A run log whose ticks stand still: the benchmarks measure the work, not the clock.
 inline RunLog quietLog() { return RunLog([] { return 0u; }); }
+
+// Reading the large save into memory, the yardstick of the walk and the load: QFile::readAll (the
+// obvious way, and far slower on Qt 6.4) and the reader's own way, one read request into a buffer
+// of the file's size.
+inline void readWholeFile(benchmark::State &state, bool oneRequest)
+{
+    const LargeSave &save = LargeSave::get();
+    for (auto _ : state) {
+        QFile f(save.path());
+        if (!f.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("cannot open the large save");
+            return;
+        }
+        QByteArray bytes;
+        if (oneRequest) {
+            bytes = QByteArray(f.size(), Qt::Uninitialized);
+            benchmark::DoNotOptimize(f.read(bytes.data(), bytes.size()));
+        } else {
+            bytes = f.readAll();
+        }
+        benchmark::DoNotOptimize(bytes.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * save.bytes().size());
+}
 
 } // namespace kestrel::bench

@@ -53,21 +53,11 @@ ExportOptions startColumns()
     return options;
 }
 
-void BM_FileReadAll(benchmark::State &state)
-{
-    const LargeSave &save = LargeSave::get();
-    for (auto _ : state) {
-        QFile f(save.path());
-        if (!f.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("cannot open the large save");
-            return;
-        }
-        QByteArray bytes = f.readAll();
-        benchmark::DoNotOptimize(bytes.constData());
-    }
-    state.SetBytesProcessed(state.iterations() * LargeSave::get().bytes().size());
-}
+void BM_FileReadAll(benchmark::State &state) { kestrel::bench::readWholeFile(state, false); }
 BENCHMARK(BM_FileReadAll)->Unit(benchmark::kMillisecond);
+
+void BM_FileReadOneRequest(benchmark::State &state) { kestrel::bench::readWholeFile(state, true); }
+BENCHMARK(BM_FileReadOneRequest)->Unit(benchmark::kMillisecond);
 
 void BM_AssembleRows(benchmark::State &state)
 {

@@ -18,40 +18,12 @@ namespace {
 using kestrel::bench::LargeSave;
 using kestrel::bench::quietLog;
 
-void BM_FileReadAll(benchmark::State &state)
-{
-    const LargeSave &save = LargeSave::get();
-    for (auto _ : state) {
-        QFile f(save.path());
-        if (!f.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("cannot open the large save");
-            return;
-        }
-        QByteArray bytes = f.readAll();
-        benchmark::DoNotOptimize(bytes.constData());
-    }
-    state.SetBytesProcessed(state.iterations() * save.bytes().size());
-}
+void BM_FileReadAll(benchmark::State &state) { kestrel::bench::readWholeFile(state, false); }
 BENCHMARK(BM_FileReadAll)->Unit(benchmark::kMillisecond);
 
-// The read as the reader does it: ask the size, one read request into a buffer of that size.
-// QFile::readAll is measured above too because it is the obvious way, and it is far slower.
-void BM_FileReadOneRequest(benchmark::State &state)
-{
-    const LargeSave &save = LargeSave::get();
-    for (auto _ : state) {
-        QFile f(save.path());
-        if (!f.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("cannot open the large save");
-            return;
-        }
-        QByteArray bytes(f.size(), Qt::Uninitialized);
-        benchmark::DoNotOptimize(f.read(bytes.data(), bytes.size()));
-        benchmark::DoNotOptimize(bytes.constData());
-    }
-    state.SetBytesProcessed(state.iterations() * save.bytes().size());
-}
+void BM_FileReadOneRequest(benchmark::State &state) { kestrel::bench::readWholeFile(state, true); }
 BENCHMARK(BM_FileReadOneRequest)->Unit(benchmark::kMillisecond);
+
 
 void BM_WalkBuffer(benchmark::State &state)
 {
