@@ -33,8 +33,7 @@ private:
             std::abort();
         m_path = m_dir.filePath(QStringLiteral("large.sav"));
         m_bytes = savegen::writeSave(savegen::largeRecipe());
-        QFile f(m_path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(m_bytes) != m_bytes.size())
+        if (!savegen::writeFile(m_path, m_bytes))
             std::abort();
     }
 

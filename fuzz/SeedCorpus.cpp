@@ -10,7 +10,6 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 #include <QString>
 #include <cstdio>
 #include <functional>
@@ -24,9 +23,9 @@ int g_written = 0;
 
 void writeFile(const QString &dir, const QString &name, const QByteArray &bytes)
 {
-    QFile file(dir + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", qPrintable(file.fileName()));
+    const QString path = dir + QLatin1Char('/') + name;
+    if (!kestrel::savegen::writeFile(path, bytes)) {
+        std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", qPrintable(path));
         std::exit(1);
     }
     ++g_written;

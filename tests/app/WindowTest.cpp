@@ -63,9 +63,7 @@ sg::SaveRecipe smallRecipe(quint16 dateDays = kDateDays)
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    QVERIFY(sg::writeFile(path, bytes));
 }
 
 QString captionFor(quint16 days)

@@ -1,7 +1,6 @@
 // kestrel-cli walk, end to end: the run log on stdout, the summary and reason on stderr, exit codes.
 #include "SaveGen.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -36,9 +35,7 @@ protected:
     QString write(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        EXPECT_TRUE(sg::writeFile(path, bytes));
         return path;
     }
 

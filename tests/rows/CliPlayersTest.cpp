@@ -69,9 +69,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         save = dir.filePath(u"small.sav"_s);
-        QFile f(save);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(sg::writeSave(smallRecipe()));
+        ASSERT_TRUE(sg::writeFile(save, sg::writeSave(smallRecipe())));
     }
     QTemporaryDir dir;
     QString save;

@@ -1,5 +1,7 @@
 #include "SaveGen.h"
 
+#include <QFile>
+
 #include <cstring>
 
 namespace kestrel::savegen {
@@ -308,6 +310,17 @@ QByteArray writeSave(const SaveRecipe &desc, SaveLayout *layoutOut)
     if (layoutOut)
         *layoutOut = std::move(layout);
     return w.take();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
+        && file.flush())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 } // namespace kestrel::savegen

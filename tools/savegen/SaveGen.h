@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -139,6 +140,10 @@ struct SaveLayout
 };
 
 QByteArray writeSave(const SaveRecipe &desc, SaveLayout *layout = nullptr);
+
+// Writes bytes to a file, replacing it; false (and the system's reason in *error) when any
+// byte could not be written.
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // A realistic demo world: ~6,000 persons, ~3,000 players, 60 clubs, 40 nations. Deterministic.
 SaveRecipe demoRecipe();

@@ -6,7 +6,6 @@
 #include "SaveGen.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QString>
 #include <cstdio>
 
@@ -68,12 +67,11 @@ int main(int argc, char **argv)
     const QByteArray bytes = writeSave(desc, &layout);
     const qint64 writeMs = timer.restart();
 
-    QFile file(out);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "savegen: cannot write %s: %s\n", qPrintable(out), qPrintable(file.errorString()));
+    QString error;
+    if (!writeFile(out, bytes, &error)) {
+        std::fprintf(stderr, "savegen: cannot write %s: %s\n", qPrintable(out), qPrintable(error));
         return 1;
     }
-    file.close();
     std::fprintf(stderr,
                  "savegen: %s: %lld bytes, %zu persons, %zu players, %zu clubs, %zu nations, %lld names; "
                  "world %lld ms, bytes %lld ms, file %lld ms\n",
