@@ -1,7 +1,8 @@
 # Shared by ./run, ./test and the scripts: install what is missing, configure and build.
 
 KESTREL_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-svg-dev libqt6svg6
-  googletest libgtest-dev libbenchmark-dev fonts-wqy-microhei xvfb xauth imagemagick)
+  googletest libgtest-dev libbenchmark-dev fonts-wqy-microhei xvfb xauth imagemagick
+  libxlsxwriter-dev qt6-charts-dev python3-openpyxl pkg-config)
 
 install_deps() {
   local missing=() p
@@ -18,6 +19,8 @@ install_deps() {
 
 configure_and_build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" -j"$(nproc)"
 }
