@@ -2,6 +2,7 @@
 
 #include "BrowsePath.h"
 #include "ErrorBox.h"
+#include "GridMenu.h"
 #include "export/Exporters.h"
 #include "playertable/DateText.h"
 #include "playertable/LoadPath.h"
@@ -11,6 +12,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -153,6 +155,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     createForm();
     connectHandlers();
     FormCreate();
+    installAdditions();
 }
 
 TForm1::~TForm1()
@@ -328,6 +331,24 @@ void TForm1::createForm()
 void TForm1::handle(const std::function<void()> &handler)
 {
     kestrel::runReportingErrors(this, handler);
+}
+
+// The additions beyond the window's own controls: their shortcuts and the grid's context menu.
+void TForm1::installAdditions()
+{
+    namespace add = kestrel::additions;
+    Grid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Grid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu menu(this);
+        add::addScoutingActions(*this, menu);
+        add::addExportActions(*this, menu);
+        add::addProgressActions(*this, menu);
+        if (!menu.isEmpty())
+            menu.exec(Grid1->viewport()->mapToGlobal(pos));
+    });
+    add::installScouting(*this);
+    add::installExports(*this);
+    add::installProgress(*this);
 }
 
 void TForm1::connectHandlers()

@@ -101,6 +101,7 @@ private:
     void completeLoad();
     void selectCurrentRecord();
     void handle(const std::function<void()> &handler);
+    void installAdditions();
 
     std::unique_ptr<kestrel::ColumnChooser> m_chooser;
     QIcon m_folderIcon, m_fileIcon;
