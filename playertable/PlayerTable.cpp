@@ -510,6 +510,16 @@ QString PlayerTable::textValue(int row, int field) const
     return c.texts[row];
 }
 
+QStringView PlayerTable::textView(int row, int field) const
+{
+    checkCell(row, d->rowCount, field);
+    const Column &c = d->columns[field];
+    if (c.type != FieldType::Text)
+        throw TableError(QStringLiteral("Field \"%1\" is not a text field")
+                             .arg(playerFields()[field].name).toStdString());
+    return c.texts[row];
+}
+
 QDate PlayerTable::dateValue(int row, int field) const
 {
     checkCell(row, d->rowCount, field);

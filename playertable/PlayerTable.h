@@ -71,6 +71,8 @@ public:
     bool isNull(int row, int field) const;
     qint32 intValue(int row, int field) const;    // integer and byte fields
     QString textValue(int row, int field) const;  // text fields
+    // The same without a copy; valid until the table changes (writers and the grid use it).
+    QStringView textView(int row, int field) const;
     QDate dateValue(int row, int field) const;    // date-time fields
     // The value as text: decimal, the text, the date in the short date format; "" when null.
     QString valueText(int row, int field) const;
