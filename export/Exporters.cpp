@@ -1,9 +1,12 @@
 #include "Exporters.h"
 
+#include "OutputFile.h"
+#include "TextEncoding.h"
+
 #include <QBuffer>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <charconv>
+#include <cstring>
 #include <unordered_map>
 
 namespace kestrel {
@@ -75,29 +78,104 @@ private:
     std::unordered_map<qint64, QString> m_dates;
 };
 
-bool needsQuotes(QStringView value)
+// The output of the CSV writer: UTF-8 appended at a moving end, grown by half its size.
+class ByteSink
 {
-    for (QChar c : value)
-        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
-            return true;
-    return false;
+public:
+    // A pointer to at least n writable bytes at the end; advance() then says how many were used.
+    char *room(qsizetype n)
+    {
+        if (m_bytes.size() - m_used < n)
+            m_bytes.resize(std::max(m_used + n, m_bytes.size() + m_bytes.size() / 2 + 4096));
+        return m_bytes.data() + m_used;
+    }
+    void advance(const char *end) { m_used = end - m_bytes.constData(); }
+    void append(const char *data, qsizetype n)
+    {
+        std::memcpy(room(n), data, size_t(n));
+        m_used += n;
+    }
+    QByteArray take()
+    {
+        m_bytes.truncate(m_used);
+        m_used = 0;
+        return std::move(m_bytes);
+    }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+};
+
+} // namespace
+
+char *putUtf8(char *p, QStringView text, bool quote)
+{
+    const char16_t *s = text.utf16();
+    const char16_t *const end = s + text.size();
+    while (s < end) {
+        char32_t c = *s++;
+        if (c < 0x80) {
+            if (quote && c == u'"')
+                *p++ = '"';
+            *p++ = char(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && s < end && QChar::isLowSurrogate(*s)) {
+            c = QChar::surrogateToUcs4(char16_t(c), *s++);
+            *p++ = char(0xF0 | (c >> 18));
+            *p++ = char(0x80 | ((c >> 12) & 0x3F));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (QChar::isSurrogate(c))
+            c = QChar::ReplacementCharacter;
+        *p++ = char(0xE0 | (c >> 12));
+        *p++ = char(0x80 | ((c >> 6) & 0x3F));
+        *p++ = char(0x80 | (c & 0x3F));
+    }
+    return p;
 }
 
-// Appends a text value, quoted RFC 4180 style only when it holds a separator, a quote or a
-// line break, so that ordinary values come out exactly as they are.
-void appendCsvText(QString &out, QStringView value)
+bool csvFormulaStart(QStringView text)
 {
-    if (!needsQuotes(value)) {
-        out += value;
-        return;
-    }
-    out += u'"';
+    if (text.isEmpty())
+        return false;
+    const char16_t c = text.front().unicode();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+namespace {
+
+// Appends one text field. Quoted RFC 4180 style only when it holds a separator, a quote or a
+// line break, so that ordinary values come out exactly as they are; a text a spreadsheet would
+// run as a formula gets a leading single quote, which spreadsheets show as text.
+void appendCsvText(ByteSink &out, QStringView value)
+{
+    bool special = false;
     for (QChar c : value) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
+        const char16_t u = c.unicode();
+        if (u == u',' || u == u'"' || u == u'\r' || u == u'\n') {
+            special = true;
+            break;
+        }
     }
-    out += u'"';
+    const bool guard = csvFormulaStart(value);
+    char *p = out.room(value.size() * 3 + 4);
+    if (special)
+        *p++ = '"';
+    if (guard)
+        *p++ = '\'';
+    p = putUtf8(p, value, special);
+    if (special)
+        *p++ = '"';
+    out.advance(p);
 }
 
 QStringEncoder systemEncoder()
@@ -143,6 +221,29 @@ void checkRowLimit(const PlayerTable &table, const ExportOptions &options)
                               .toStdString());
 }
 
+// An OutputFile seen as a QIODevice, for the BIFF writer; its errors carry the system's reason.
+class OutputDevice : public QIODevice
+{
+public:
+    explicit OutputDevice(OutputFile &file) : m_file(file) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        try {
+            m_file.write(data, size);
+        } catch (const ExportError &e) {
+            setErrorString(e.message());
+            return -1;
+        }
+        return size;
+    }
+
+private:
+    OutputFile &m_file;
+};
+
 // The BIFF writer over any device; `where` names the destination in write errors.
 void writeBiffTo(PlayerTable &table, QIODevice &out, const ExportOptions &options, const QString &where)
 {
@@ -151,8 +252,13 @@ void writeBiffTo(PlayerTable &table, QIODevice &out, const ExportOptions &option
     QStringEncoder encoder = systemEncoder();
 
     auto write = [&](const QByteArray &bytes) {
-        if (out.write(bytes) != bytes.size())
-            throw ExportError(QStringLiteral("cannot write %1: %2").arg(where, out.errorString()).toStdString());
+        if (out.write(bytes) != bytes.size()) {
+            // An OutputFile's error already says what, where and why.
+            const QString reason = out.errorString();
+            throw ExportError((reason.startsWith(u"cannot ") ? reason
+                                                              : QStringLiteral("cannot write %1: %2").arg(where, reason))
+                                  .toStdString());
+        }
     };
 
     static const char kBof[] = {0x09, 0x08, 0x08, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00};
@@ -198,97 +304,66 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
     for (int f : fields)
         types.push_back(table.field(f).type);
 
-    QString scratch;
-    ValueTexts values(table);
-    auto appendLine = [&](QString &out, int row) {
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (i)
-                out += u',';
-            if (types[i] == FieldType::Integer || types[i] == FieldType::Byte) {
-                values.append(out, row, fields[i]);
-            } else {
-                scratch.clear();
-                values.append(scratch, row, fields[i]);
-                appendCsvText(out, scratch);
-            }
-        }
-        out += u"\r\n";
-    };
-
-    // The output is encoded piece by piece straight into its final buffer.
-    QStringEncoder encoder = systemEncoder();
-    QByteArray bytes;
-    qsizetype used = 0;
-    auto put = [&](QStringView text) {
-        const qsizetype needed = encoder.requiredSpace(text.size());
-        if (bytes.size() - used < needed)
-            bytes.resize(std::max(used + needed, bytes.size() + bytes.size() / 2));
-        used = encoder.appendToBuffer(bytes.data() + used, text) - bytes.data();
-    };
-
-    QString line;
+    ByteSink out;
+    if (options.bom)
+        out.append("\xEF\xBB\xBF", 3);
     if (options.writeTitle) {
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i)
-                line += u',';
-            appendCsvText(line, table.field(fields[i]).name);
+                out.append(",", 1);
+            appendCsvText(out, table.field(fields[i]).name);
         }
-        line += u"\r\n";
-        put(line);
+        out.append("\r\n", 2);
     }
 
+    // Each distinct birthday is formatted once: the user's short date format is by far the
+    // slowest text form, and birthdays repeat.
+    std::unordered_map<qint64, QByteArray> dates;
     SuspendedControls controls(table);
-    // The records' lines are built in row order first: the columns are then read front to back
-    // instead of in sort order, which jumps across the whole table and misses the cache on
-    // nearly every value. The walk below puts them in record order.
-    const std::vector<int> records = table.records();
-    std::vector<int> recordOfRow(size_t(table.rowCount()), -1);
-    for (size_t k = 0; k < records.size(); ++k)
-        recordOfRow[size_t(records[k])] = int(k);
-    QString byRow;
-    byRow.reserve(qsizetype(records.size()) * qsizetype(fields.size() * 8 + 2));
-    std::vector<std::pair<qsizetype, qsizetype>> lineOf(records.size());
-    for (size_t row = 0; row < recordOfRow.size(); ++row) {
-        const int k = recordOfRow[row];
-        if (k < 0)
-            continue;
-        const qsizetype start = byRow.size();
-        appendLine(byRow, int(row));
-        lineOf[size_t(k)] = {start, byRow.size() - start};
-    }
-    recordOfRow = {};
-    bytes.resize(used + encoder.requiredSpace(byRow.size()));
-
     table.first();
     while (!table.eof()) {
-        const int k = table.recNo() - 1;
-        const int row = table.rowAt(k);
-        // A handler run by afterRecord may have changed the records: read those rows afresh.
-        if (size_t(k) < records.size() && records[size_t(k)] == row) {
-            put(QStringView(byRow).sliced(lineOf[size_t(k)].first, lineOf[size_t(k)].second));
-        } else {
-            line.clear();
-            appendLine(line, row);
-            put(line);
+        const int row = table.rowAt(table.recNo() - 1);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const int f = fields[i];
+            if (i)
+                out.append(",", 1);
+            if (table.isNull(row, f))
+                continue;
+            switch (types[i]) {
+            case FieldType::Integer:
+            case FieldType::Byte: {
+                char *p = out.room(12);
+                out.advance(std::to_chars(p, p + 12, table.intValue(row, f)).ptr);
+                break;
+            }
+            case FieldType::Text:
+                appendCsvText(out, table.textView(row, f));
+                break;
+            case FieldType::DateTime: {
+                const qint64 day = table.dateValue(row, f).toJulianDay();
+                auto it = dates.find(day);
+                if (it == dates.end()) {
+                    ByteSink text;
+                    appendCsvText(text, table.valueText(row, f));
+                    it = dates.emplace(day, text.take()).first;
+                }
+                out.append(it->second.constData(), it->second.size());
+                break;
+            }
+            }
         }
+        out.append("\r\n", 2);
         table.next();
         if (options.afterRecord)
             options.afterRecord();
     }
     controls.release();
-
-    bytes.truncate(used);
-    return bytes;
+    return out.take();
 }
 
 void exportCsv(PlayerTable &table, const QString &fileName, const ExportOptions &options)
 {
-    const QByteArray bytes = csvBytes(table, options);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ExportError(QStringLiteral("cannot create %1: %2").arg(fileName, file.errorString()).toStdString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ExportError(QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString()).toStdString());
+    writeOutput(fileName, csvBytes(table, options));
 }
 
 void writeBiff(PlayerTable &table, QIODevice &out, const ExportOptions &options)
@@ -309,14 +384,10 @@ void exportBiff(PlayerTable &table, const QString &fileName, const ExportOptions
 {
     // Refused before the file system is touched.
     checkRowLimit(table, options);
-    // Written through a temporary file that replaces the old one only when complete, so an
-    // error never leaves a partial worksheet behind.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ExportError(QStringLiteral("cannot create %1: %2").arg(fileName, file.errorString()).toStdString());
-    writeBiffTo(table, file, options, fileName);
-    if (!file.commit())
-        throw ExportError(QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString()).toStdString());
+    OutputFile file(fileName);
+    OutputDevice device(file);
+    writeBiffTo(table, device, options, fileName);
+    file.commit();
 }
 
 QByteArray biffLabel(quint16 row, quint16 column, const QString &text)

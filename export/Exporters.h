@@ -27,19 +27,28 @@ struct ExportOptions
     std::vector<bool> shown;                 // size fieldCount(); a missing entry counts as hidden
     bool writeTitle = true;
     std::function<void()> afterRecord;
+    bool bom = false;                        // CSV only: a UTF-8 byte-order mark first
 };
 
-// CSV: the shown fields of every record in the table's order, CRLF after each line, no BOM, the
-// system encoding; a value holding a comma, a quote, CR or LF is quoted (RFC 4180). The table's
-// cursor walks the records and is left on the last one. Written once at the end, replacing
-// an existing file; throws ExportError naming the path and the reason.
+// CSV: the shown fields of every record in the table's order, CRLF after each line, UTF-8 (the
+// system encoding on every platform Kestrel runs on; a lone surrogate becomes U+FFFD), a
+// byte-order mark only when options.bom asks for it. A value holding a comma, a quote, CR or LF
+// is quoted (RFC 4180); a text value a spreadsheet would run as a formula (csvFormulaStart) is
+// written with a leading single quote so that spreadsheets show it as text. Numbers are never
+// changed. The table's cursor walks the records and is left on the last one. exportCsv writes
+// the bytes once at the end through writeOutput (a regular file is replaced only when
+// complete; "-" is standard output); throws ExportError naming the path and the reason.
 QByteArray csvBytes(PlayerTable &table, const ExportOptions &options);
 void exportCsv(PlayerTable &table, const QString &fileName, const ExportOptions &options);
 
+// A text that spreadsheets would take for a formula: it begins with =, +, -, @, tab or CR.
+bool csvFormulaStart(QStringView text);
+
 // BIFF worksheet: BOF, one LABEL per shown value (row-major, wrapping at the shown column count),
 // EOF. More records than the 16-bit row number can address, or a text too long for a LABEL
-// record, is refused with ExportError. exportBiff writes through a temporary file that replaces
-// an existing file only once complete: an error leaves no partial file and the old one intact.
+// record, is refused with ExportError. exportBiff writes as writeOutput does: a regular file
+// through a temporary file that replaces it only once complete (an error leaves no partial file
+// and the old one intact), a device or a FIFO directly.
 void writeBiff(PlayerTable &table, QIODevice &out, const ExportOptions &options);
 QByteArray biffBytes(PlayerTable &table, const ExportOptions &options);
 void exportBiff(PlayerTable &table, const QString &fileName, const ExportOptions &options);

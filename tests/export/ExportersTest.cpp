@@ -257,6 +257,56 @@ TEST(CsvExport, Rfc4180QuotingOnlyWhereNeeded)
     EXPECT_EQ(bytes, expected);
 }
 
+// A text a spreadsheet would run as a formula gets a leading single quote (quoted as usual when
+// it holds a separator); numbers, negative ones included, and other texts stay as they are.
+TEST(CsvExport, FormulaLookingTextIsWrittenAsText)
+{
+    const std::pair<QString, QByteArray> cases[] = {
+        {u"=1+2"_s, "'=1+2"},
+        {u"+49 123"_s, "'+49 123"},
+        {u"-Ann"_s, "'-Ann"},
+        {u"@SUM(A1)"_s, "'@SUM(A1)"},
+        {u"\tTab"_s, "'\tTab"},
+        {u"\rCR"_s, "\"'\rCR\""},
+        {u"=HYPERLINK(\"x\",\"y\")"_s, "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""},
+        {u"a=b"_s, "a=b"},
+        {u"Ann-Lee"_s, "Ann-Lee"},
+        {u" =x"_s, " =x"},
+        {u""_s, ""},
+    };
+    PlayerTable table;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        RowValues r = row(qint64(i), cases[i].first, 100);
+        r[field::FirstPersonality] = qint64(-5);
+        table.appendRow(r);
+    }
+    const QByteArray bytes = csvBytes(table, {shownOf({field::UID, field::Name, field::FirstPersonality}), false, {}});
+    QByteArray expected;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        expected += QByteArray::number(qulonglong(i)) + ',' + cases[i].second + ",-5\r\n";
+    EXPECT_EQ(bytes, expected);
+}
+
+// A lone surrogate (a name cut inside a character beyond the BMP) becomes U+FFFD; whole pairs,
+// CJK and accented letters come out as UTF-8; the byte-order mark only when asked for.
+TEST(CsvExport, Utf8WithReplacementForBrokenTextAndOptionalBom)
+{
+    PlayerTable table;
+    const QString cut = u"Zo\u00eb "_s + QChar(0xD83D);                 // high surrogate alone
+    const QString stray = QString(QChar(0xDC00)) + u"x"_s;              // low surrogate alone
+    const QString whole = u"\u674e\U0001F600"_s;
+    table.appendRow(row(1, cut, 100));
+    table.appendRow(row(2, stray, 100));
+    table.appendRow(row(3, whole, 100));
+    ExportOptions options{shownOf({field::Name}), false, {}};
+    const QByteArray plain = csvBytes(table, options);
+    EXPECT_EQ(plain, QByteArray("Zo\xc3\xab \xef\xbf\xbd\r\n"
+                                "\xef\xbf\xbdx\r\n"
+                                "\xe6\x9d\x8e\xf0\x9f\x98\x80\r\n"));
+    options.bom = true;
+    EXPECT_EQ(csvBytes(table, options), "\xef\xbb\xbf" + plain);
+}
+
 // --------------------------------------------------------------------------------------------- BIFF
 
 TEST(BiffExport, TitleRowRecordsByteExact)
