@@ -90,6 +90,8 @@ public:
         return m_bytes.data() + m_used;
     }
     void advance(const char *end) { m_used = end - m_bytes.constData(); }
+    qsizetype size() const { return m_used; }
+    const char *data() const { return m_bytes.constData(); }
     void append(const char *data, qsizetype n)
     {
         std::memcpy(room(n), data, size_t(n));
@@ -319,25 +321,26 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
     // Each distinct birthday is formatted once: the user's short date format is by far the
     // slowest text form, and birthdays repeat.
     std::unordered_map<qint64, QByteArray> dates;
-    SuspendedControls controls(table);
-    table.first();
-    while (!table.eof()) {
-        const int row = table.rowAt(table.recNo() - 1);
+    // Room for a line's separators, numbers and line end is taken once per line; a text takes
+    // its own.
+    const qsizetype lineRoom = qsizetype(fields.size()) * 12 + 2;
+    auto appendLine = [&](ByteSink &sink, int row) {
+        char *p = sink.room(lineRoom);
         for (size_t i = 0; i < fields.size(); ++i) {
             const int f = fields[i];
             if (i)
-                out.append(",", 1);
+                *p++ = ',';
             if (table.isNull(row, f))
                 continue;
             switch (types[i]) {
             case FieldType::Integer:
-            case FieldType::Byte: {
-                char *p = out.room(12);
-                out.advance(std::to_chars(p, p + 12, table.intValue(row, f)).ptr);
+            case FieldType::Byte:
+                p = std::to_chars(p, p + 12, table.intValue(row, f)).ptr;
                 break;
-            }
             case FieldType::Text:
-                appendCsvText(out, table.textView(row, f));
+                sink.advance(p);
+                appendCsvText(sink, table.textView(row, f));
+                p = sink.room(lineRoom);
                 break;
             case FieldType::DateTime: {
                 const qint64 day = table.dateValue(row, f).toJulianDay();
@@ -347,12 +350,51 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
                     appendCsvText(text, table.valueText(row, f));
                     it = dates.emplace(day, text.take()).first;
                 }
-                out.append(it->second.constData(), it->second.size());
+                sink.advance(p);
+                sink.append(it->second.constData(), it->second.size());
+                p = sink.room(lineRoom);
                 break;
             }
             }
         }
-        out.append("\r\n", 2);
+        *p++ = '\r';
+        *p++ = '\n';
+        sink.advance(p);
+    };
+
+    SuspendedControls controls(table);
+    // The records' lines are made in row order first: the columns are then read front to back
+    // instead of in sort order, which jumps across the whole table and misses the cache on
+    // nearly every value. The walk below puts the lines in record order.
+    const std::vector<int> records = table.records();
+    std::vector<int> recordOfRow(size_t(table.rowCount()), -1);
+    for (size_t k = 0; k < records.size(); ++k)
+        recordOfRow[size_t(records[k])] = int(k);
+    // Reserved for lines of numbers: untouched address space costs nothing, while growing by
+    // copies costs a copy and fresh pages each time.
+    ByteSink byRow;
+    byRow.room(qsizetype(records.size()) * lineRoom);
+    std::vector<std::pair<qsizetype, qsizetype>> lineOf(records.size());
+    for (size_t row = 0; row < recordOfRow.size(); ++row) {
+        const int k = recordOfRow[row];
+        if (k < 0)
+            continue;
+        const qsizetype start = byRow.size();
+        appendLine(byRow, int(row));
+        lineOf[size_t(k)] = {start, byRow.size() - start};
+    }
+    recordOfRow = {};
+    out.room(byRow.size());
+
+    table.first();
+    while (!table.eof()) {
+        const int k = table.recNo() - 1;
+        const int row = table.rowAt(k);
+        // A handler run by afterRecord may have changed the records: such a record is made afresh.
+        if (size_t(k) < records.size() && records[size_t(k)] == row)
+            out.append(byRow.data() + lineOf[size_t(k)].first, lineOf[size_t(k)].second);
+        else
+            appendLine(out, row);
         table.next();
         if (options.afterRecord)
             options.afterRecord();

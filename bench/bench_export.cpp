@@ -1,0 +1,151 @@
+// The exports of the large save (100,000 players) against writing the same bytes with one
+// write(): CSV of the window's default view and of all 70 columns, and xlsx of the default view
+// in time and in peak memory beside the CSV export of the same rows.
+//
+//   build/bench/bench_export --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+#include "LargeSave.h"
+#include "export/Exporters.h"
+#include "export/XlsxExport.h"
+#include "playertable/LoadPath.h"
+#include "playertable/PanelFilter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kestrel;
+
+namespace {
+
+using kestrel::bench::LargeSave;
+
+// The loaded large save, filtered by the panel at start and sorted by PA descending: what the
+// window shows after a load.
+PlayerTable &loadedTable()
+{
+    static PlayerTable *table = [] {
+        auto *t = new PlayerTable;
+        SaveData data;
+        RunLog log = kestrel::bench::quietLog();
+        loadPlayers(LargeSave::get().path(), data, *t, log);
+        t->setFilterText(defaultPanelExpression());
+        t->setFiltered(true);
+        t->setSortText(QStringLiteral("PA:D"));
+        return t;
+    }();
+    return *table;
+}
+
+ExportOptions optionsFor(bool allColumns)
+{
+    ExportOptions options;
+    options.shown.assign(kFieldCount, allColumns);
+    if (!allColumns)
+        for (int f : {field::Name, field::Nation, field::Age, field::Club, field::Position, field::CA, field::PA})
+            options.shown[size_t(f)] = true;
+    return options;
+}
+
+QByteArray outputPath(const char *name)
+{
+    return QFile::encodeName(LargeSave::get().tempPath(QString::fromLatin1(name)));
+}
+
+void writeOnce(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::close(fd) != 0)
+        std::abort();
+}
+
+// The peak memory a piece of work adds to the process, in MiB: run in a forked child, whose
+// high-water mark starts at what it shares with the parent at the fork.
+double peakExtraMiB(const std::function<void()> &work)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        long pages = 0, resident = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose(statm);
+        }
+        work();
+        struct rusage usage;
+        ::getrusage(RUSAGE_SELF, &usage);
+        const double extra = (double(usage.ru_maxrss) * 1024 - double(resident) * double(::sysconf(_SC_PAGESIZE))) / (1 << 20);
+        [[maybe_unused]] auto n = ::write(pipeFds[1], &extra, sizeof extra);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    double extra = -1;
+    if (::read(pipeFds[0], &extra, sizeof extra) != sizeof extra)
+        extra = -1;
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    return extra;
+}
+
+// The yardstick: the export's bytes written to a file with one write().
+void BM_OneWrite(benchmark::State &state)
+{
+    PlayerTable &table = loadedTable();
+    const QByteArray bytes = csvBytes(table, optionsFor(state.range(0)));
+    const QByteArray path = outputPath("once.csv");
+    for (auto _ : state)
+        writeOnce(path, bytes);
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["records"] = table.recordCount();
+}
+BENCHMARK(BM_OneWrite)->ArgName("all_columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The CSV made from the table and written the same way.
+void BM_Csv(benchmark::State &state)
+{
+    PlayerTable &table = loadedTable();
+    const ExportOptions options = optionsFor(state.range(0));
+    const QByteArray path = outputPath("export.csv");
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const QByteArray bytes = csvBytes(table, options);
+        writeOnce(path, bytes);
+        size = bytes.size();
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+    state.counters["records"] = table.recordCount();
+}
+BENCHMARK(BM_Csv)->ArgName("all_columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The files as the exports write them (a temporary file synced and renamed into place), and
+// the peak memory each adds: xlsx beside CSV of the same rows.
+template <void (*Export)(PlayerTable &, const QString &, const ExportOptions &)>
+void exportFile(benchmark::State &state, const char *name)
+{
+    PlayerTable &table = loadedTable();
+    const ExportOptions options = optionsFor(state.range(0));
+    const QString path = LargeSave::get().tempPath(QString::fromLatin1(name));
+    for (auto _ : state)
+        Export(table, path, options);
+    state.counters["records"] = table.recordCount();
+    state.counters["file_MiB"] = double(QFile(path).size()) / (1 << 20);
+    state.counters["peak_extra_MiB"] = peakExtraMiB([&] { Export(table, path, options); });
+}
+
+void BM_CsvFile(benchmark::State &state) { exportFile<&exportCsv>(state, "players.csv"); }
+BENCHMARK(BM_CsvFile)->ArgName("all_columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_XlsxFile(benchmark::State &state) { exportFile<&exportXlsx>(state, "players.xlsx"); }
+BENCHMARK(BM_XlsxFile)->ArgName("all_columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
