@@ -1,12 +1,151 @@
+#include "ExportActions.h"
+
+#include "ErrorBox.h"
 #include "GridMenu.h"
 #include "TestAndroidunt.h"
+#include "export/OutputFile.h"
+#include "export/XlsxExport.h"
 
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QMenu>
+#include <QPropertyAnimation>
+#include <QTimer>
 
 namespace kestrel::additions {
 
-void installExports(TForm1 &) {}
+namespace {
 
-void addExportActions(TForm1 &, QMenu &) {}
+ExportFileNameProvider &provider()
+{
+    static ExportFileNameProvider p;
+    return p;
+}
+
+// The save the confirm button loaded last: the browser's selection may have moved on since.
+QString &loadedSave()
+{
+    static QString path;
+    return path;
+}
+
+QString askFileName(TForm1 &form, ExportFormat format)
+{
+    const bool xlsx = format == ExportFormat::Xlsx;
+    QFileDialog dialog(&form, xlsx ? QStringLiteral("导出为 Excel (xlsx)") : QStringLiteral("导出为 CSV"),
+                       testAndroidunt().browseDirectory);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(xlsx ? QStringLiteral("Excel 工作簿 (*.xlsx)") : QStringLiteral("CSV 文件 (*.csv)"));
+    dialog.setDefaultSuffix(xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv"));
+    dialog.selectFile(xlsx ? QStringLiteral("players.xlsx") : QStringLiteral("players.csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+// The notice over the grid's lower left corner: shown for a few seconds, then faded out. It
+// floats above the grid, so nothing of the window moves.
+QLabel *notice(TForm1 &form)
+{
+    return form.Grid1->findChild<QLabel *>(QStringLiteral("ExportNotice"), Qt::FindDirectChildrenOnly);
+}
+
+void showNotice(TForm1 &form, const QString &text)
+{
+    QLabel *label = notice(form);
+    if (!label)
+        return;
+    auto *effect = static_cast<QGraphicsOpacityEffect *>(label->graphicsEffect());
+    auto *fade = label->findChild<QPropertyAnimation *>();
+    auto *hold = label->findChild<QTimer *>();
+    fade->stop();
+    effect->setOpacity(1.0);
+    label->setText(text);
+    label->setMaximumWidth(std::max(120, form.Grid1->width() - 16));
+    label->adjustSize();
+    label->move(8, std::max(0, form.Grid1->height() - label->height() - 8));
+    label->show();
+    label->raise();
+    hold->start();
+}
+
+// The exports let the window repaint after every record but take no user input: a load, sort
+// or filter meanwhile would change the rows being written.
+struct WindowBusy
+{
+    explicit WindowBusy(QWidget &window) : window(window), wasEnabled(window.isEnabled()) { window.setEnabled(false); }
+    ~WindowBusy() { window.setEnabled(wasEnabled); }
+    QWidget &window;
+    bool wasEnabled;
+};
+
+} // namespace
+
+void setExportFileNameProvider(ExportFileNameProvider p)
+{
+    provider() = std::move(p);
+}
+
+void refuseLoadedSave(const QString &target)
+{
+    refuseSameFile(target, loadedSave());
+    refuseSameFile(target, testAndroidunt().selectedSavePath);
+}
+
+void exportShown(TForm1 &form, ExportFormat format)
+{
+    const QString fileName = provider() ? provider()(form, format) : askFileName(form, format);
+    if (fileName.isEmpty())
+        return;
+    runReportingErrors(&form, [&] {
+        if (format == ExportFormat::Csv) {
+            form.ExportCVXFile(fileName, true);   // the window's own CSV export, guard included
+        } else {
+            refuseLoadedSave(fileName);
+            ExportOptions options;
+            options.shown.resize(size_t(form.FDMemTable1.fieldCount()));
+            for (int i = 0; i < form.FDMemTable1.fieldCount(); ++i)
+                options.shown[size_t(i)] = !form.Grid1->isColumnHidden(i);
+            options.afterRecord = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+            WindowBusy busy(form);
+            exportXlsx(form.FDMemTable1, fileName, options);
+        }
+        showNotice(form, QStringLiteral("已导出 %1 行到 %2").arg(form.FDMemTable1.recordCount()).arg(fileName));
+    });
+}
+
+void installExports(TForm1 &form)
+{
+    QObject::connect(form.ROK, &ClickFrame::clicked, &form,
+                     [] { loadedSave() = testAndroidunt().selectedSavePath; });
+
+    auto *label = new QLabel(form.Grid1);
+    label->setObjectName(QStringLiteral("ExportNotice"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("QLabel { background: rgba(32, 32, 32, 210); color: white; "
+                                        "border-radius: 4px; padding: 6px 10px; }"));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *effect = new QGraphicsOpacityEffect(label);
+    label->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", label);
+    fade->setDuration(800);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, label, &QWidget::hide);
+    auto *hold = new QTimer(label);
+    hold->setSingleShot(true);
+    hold->setInterval(4000);
+    QObject::connect(hold, &QTimer::timeout, fade, [fade] { fade->start(); });
+    label->hide();
+}
+
+void addExportActions(TForm1 &form, QMenu &menu)
+{
+    menu.addAction(QStringLiteral("导出为 Excel (xlsx)…"), &form, [&form] { exportShown(form, ExportFormat::Xlsx); });
+    menu.addAction(QStringLiteral("导出为 CSV…"), &form, [&form] { exportShown(form, ExportFormat::Csv); });
+}
 
 } // namespace kestrel::additions

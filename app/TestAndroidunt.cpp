@@ -2,6 +2,7 @@
 
 #include "BrowsePath.h"
 #include "ErrorBox.h"
+#include "ExportActions.h"
 #include "GridMenu.h"
 #include "export/Exporters.h"
 #include "playertable/DateText.h"
@@ -653,12 +654,14 @@ kestrel::ExportOptions exportOptions(const QTableView *grid, int fields, bool wr
 
 void TForm1::ExportCVXFile(const QString &FileName, bool bWriteTitle)
 {
+    kestrel::additions::refuseLoadedSave(FileName);   // an export never overwrites the save
     ExportInProgress busy(this);
     kestrel::exportCsv(FDMemTable1, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
 }
 
 void TForm1::ExportExcelFile(const QString &FileName, bool bWriteTitle)
 {
+    kestrel::additions::refuseLoadedSave(FileName);
     ExportInProgress busy(this);
     kestrel::exportBiff(FDMemTable1, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
 }

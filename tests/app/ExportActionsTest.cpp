@@ -1,0 +1,200 @@
+// The grid's context-menu exports driven through the window (Qt Test, offscreen): what they
+// write, the notice, failures with their reason, and the refusal to overwrite the loaded save.
+#include "ErrorBox.h"
+#include "ExportActions.h"
+#include "GridMenu.h"
+#include "SaveGen.h"
+#include "TestAndroidunt.h"
+#include "export/Exporters.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+namespace add = kestrel::additions;
+
+class ExportActionsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void menuOffersBothExports();
+    void exportsWriteWhatTheGridShowsAndSaySo();
+    void theSaveIsNeverOverwritten_data();
+    void theSaveIsNeverOverwritten();
+    void failuresSayWhyAndCancelDoesNothing();
+
+private:
+    void trigger(add::ExportFormat format, const QString &fileName);
+    QByteArray saveBytes() const;
+    QLabel *notice() const { return m_window->Grid1->findChild<QLabel *>(u"ExportNotice"_s); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TForm1> m_window;
+    QStringList m_errors;
+    QString m_save;
+    QByteArray m_saveBytes;
+};
+
+void ExportActionsTest::initTestCase()
+{
+    kestrel::setErrorBoxHook([this](QWidget *, const QString &message) { m_errors.append(message); });
+}
+
+void ExportActionsTest::init()
+{
+    m_errors.clear();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_save = m_dir->filePath(u"career.sav"_s);
+    m_saveBytes = kestrel::savegen::writeSave(kestrel::savegen::demoRecipe());
+    QVERIFY(kestrel::savegen::writeFile(m_save, m_saveBytes));
+    m_window = std::make_unique<TForm1>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const auto items = m_window->LVList->findItems(u"career.sav"_s, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    emit m_window->LVList->itemClicked(items.first());
+    emit m_window->ROK->clicked();
+    QVERIFY(m_window->FDMemTable1.recordCount() > 0);
+}
+
+void ExportActionsTest::cleanup()
+{
+    add::setExportFileNameProvider({});
+    m_window.reset();
+    QDir::setCurrent(QDir::tempPath());
+    m_dir.reset();
+}
+
+// Through the context menu's own action, with the file name a dialog would have given.
+void ExportActionsTest::trigger(add::ExportFormat format, const QString &fileName)
+{
+    add::setExportFileNameProvider([&](TForm1 &, add::ExportFormat asked) {
+        [&] { QCOMPARE(asked, format); }();
+        return fileName;
+    });
+    QMenu menu;
+    add::addExportActions(*m_window, menu);
+    menu.actions().at(format == add::ExportFormat::Xlsx ? 0 : 1)->trigger();
+}
+
+QByteArray ExportActionsTest::saveBytes() const
+{
+    QFile f(m_save);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void ExportActionsTest::menuOffersBothExports()
+{
+    QMenu menu;
+    add::addExportActions(*m_window, menu);
+    QStringList texts;
+    for (const QAction *action : menu.actions())
+        texts.append(action->text());
+    QCOMPARE(texts, (QStringList{u"导出为 Excel (xlsx)…"_s, u"导出为 CSV…"_s}));
+}
+
+void ExportActionsTest::exportsWriteWhatTheGridShowsAndSaySo()
+{
+    kestrel::PlayerTable &table = m_window->FDMemTable1;
+    m_window->Grid1->setColumnHidden(kestrel::field::Nation, true);
+    m_window->Grid1->setColumnHidden(kestrel::field::UID, false);
+    emit m_window->Grid1->horizontalHeader()->sectionClicked(kestrel::field::Name);
+    QVERIFY(!notice()->isVisible());
+
+    const QString csv = m_dir->filePath(u"shown.csv"_s);
+    trigger(add::ExportFormat::Csv, csv);
+    QCOMPARE(m_errors, QStringList());
+    QVERIFY(m_window->isEnabled());
+    kestrel::ExportOptions options;
+    for (int i = 0; i < table.fieldCount(); ++i)
+        options.shown.push_back(!m_window->Grid1->isColumnHidden(i));
+    QFile written(csv);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes.startsWith("UID,Name,Age,Club,Position,CA,PA\r\n"));
+    QCOMPARE(bytes, kestrel::csvBytes(table, options));
+    QVERIFY(notice()->isVisible());
+    const QString rows = QString::number(table.recordCount());
+    QVERIFY2(notice()->text().contains(csv) && notice()->text().contains(rows + u" 行"_s), qPrintable(notice()->text()));
+
+    const QString xlsx = m_dir->filePath(u"shown.xlsx"_s);
+    trigger(add::ExportFormat::Xlsx, xlsx);
+    QCOMPARE(m_errors, QStringList());
+    QFile sheet(xlsx);
+    QVERIFY(sheet.open(QIODevice::ReadOnly));
+    QVERIFY(sheet.read(2) == "PK");
+    QVERIFY(notice()->text().contains(xlsx));
+    QCOMPARE(table.recNo(), table.recordCount());   // the cursor on the last record, as the CSV
+    // The notice floats over the grid: the grid keeps its place and size.
+    QCOMPARE(notice()->parentWidget(), m_window->Grid1);
+}
+
+void ExportActionsTest::theSaveIsNeverOverwritten_data()
+{
+    QTest::addColumn<int>("how");   // 0 xlsx, 1 CSV from the menu, 2 the "导出到EXCL" button
+    QTest::addColumn<QString>("name");
+    for (int how : {0, 1, 2}) {
+        const char *via[] = {"xlsx", "csv", "button"};
+        if (how != 2)   // the button's file name is fixed: only a link makes it reach the save
+            QTest::addRow("%s same path", via[how]) << how << u"same"_s;
+        QTest::addRow("%s symlink", via[how]) << how << u"symlink"_s;
+        QTest::addRow("%s hard link", via[how]) << how << u"hard"_s;
+    }
+}
+
+void ExportActionsTest::theSaveIsNeverOverwritten()
+{
+    QFETCH(int, how);
+    QFETCH(QString, name);
+    // The button writes alldata.csv in the browsed folder: that name is made to reach the save.
+    QString target = how == 2 ? m_dir->filePath(u"alldata.csv"_s) : m_dir->filePath(u"other-name"_s);
+    if (name == u"same") {
+        target = m_save;
+    } else if (name == u"symlink") {
+        QVERIFY(QFile::link(m_save, target));
+    } else {
+        QCOMPARE(::link(QFile::encodeName(m_save).constData(), QFile::encodeName(target).constData()), 0);
+    }
+    // The browser's selection has moved on since the load: the loaded save stays protected.
+    m_window->LVList->clearSelection();
+    testAndroidunt().selectedSavePath.clear();
+
+    if (how == 2)
+        QTest::mouseClick(m_window->Button3, Qt::LeftButton);
+    else
+        trigger(how == 0 ? add::ExportFormat::Xlsx : add::ExportFormat::Csv, target);
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains(u"loaded save"_s), qPrintable(m_errors.first()));
+    QCOMPARE(saveBytes(), m_saveBytes);
+    QVERIFY(!notice()->isVisible());
+    QVERIFY(m_window->isEnabled());
+}
+
+void ExportActionsTest::failuresSayWhyAndCancelDoesNothing()
+{
+    const QString missing = m_dir->filePath(u"no-such-folder/players.xlsx"_s);
+    trigger(add::ExportFormat::Xlsx, missing);
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains(u"No such file or directory"_s), qPrintable(m_errors.first()));
+    QVERIFY(!notice()->isVisible());
+
+    m_errors.clear();
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden);
+    trigger(add::ExportFormat::Csv, QString());
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+}
+
+QTEST_MAIN(ExportActionsTest)
+#include "ExportActionsTest.moc"
