@@ -64,8 +64,10 @@ void showNotice(TForm1 &form, const QString &text)
     fade->stop();
     effect->setOpacity(1.0);
     label->setText(text);
-    label->setMaximumWidth(std::max(120, form.Grid1->width() - 16));
-    label->adjustSize();
+    // One line when it fits the grid, wrapped when it does not.
+    const int wanted = label->fontMetrics().horizontalAdvance(text) + 24;
+    label->setFixedWidth(std::max(120, std::min(wanted, form.Grid1->width() - 16)));
+    label->setFixedHeight(label->heightForWidth(label->width()));
     label->move(8, std::max(0, form.Grid1->height() - label->height() - 8));
     label->show();
     label->raise();
