@@ -14,6 +14,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -126,6 +127,32 @@ void BM_Csv(benchmark::State &state)
     state.counters["records"] = table.recordCount();
 }
 BENCHMARK(BM_Csv)->ArgName("all_columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the CSV cannot go below with the table's per-cell accessors: every shown cell read
+// through them in row order, nothing formatted or written.
+void BM_CellReadsOnly(benchmark::State &state)
+{
+    PlayerTable &table = loadedTable();
+    const ExportOptions options = optionsFor(state.range(0));
+    std::vector<int> rows = table.records();
+    std::sort(rows.begin(), rows.end());
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (int row : rows)
+            for (int f = 0; f < table.fieldCount(); ++f) {
+                if (!options.shown[size_t(f)] || table.isNull(row, f))
+                    continue;
+                switch (table.field(f).type) {
+                case FieldType::Integer:
+                case FieldType::Byte: sum += table.intValue(row, f); break;
+                case FieldType::Text: sum += table.textView(row, f).size(); break;
+                case FieldType::DateTime: sum += table.dateValue(row, f).toJulianDay(); break;
+                }
+            }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_CellReadsOnly)->ArgName("all_columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The files as the exports write them (a temporary file synced and renamed into place), and
 // the peak memory each adds: xlsx beside CSV of the same rows.
