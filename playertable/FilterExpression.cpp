@@ -182,7 +182,7 @@ public:
 
     bool matchesAll() const { return m_matchesAll; }
 
-    bool matches(const QString &s) const
+    bool matches(QStringView s) const
     {
         if (m_exact)
             return s == m_prefix;
@@ -196,7 +196,7 @@ public:
         qsizetype pos = m_prefix.size();
         const qsizetype end = size - m_suffix.size();
         for (const QStringMatcher &m : m_middle) {
-            const qsizetype at = m.indexIn(QStringView(s), pos);
+            const qsizetype at = m.indexIn(s, pos);
             if (at < 0 || at + m.pattern().size() > end)
                 return false;
             pos = at + m.pattern().size();
@@ -226,8 +226,8 @@ bool compareValues(Cmp op, const T &a, const T &b)
 }
 
 // Keeps the rows whose value passes `keep`; a null value never passes.
-template <typename T, typename Keep>
-void keepIf(std::vector<int> &rows, const T *data, const quint8 *nulls, Keep keep)
+template <typename Data, typename Keep>
+void keepIf(std::vector<int> &rows, const Data &data, const quint8 *nulls, Keep keep)
 {
     int *out = rows.data();
     const int *in = rows.data();
@@ -260,6 +260,13 @@ void keepCompared(std::vector<int> &rows, const T *data, const quint8 *nulls, Cm
     case Cmp::Ne: keepIf(rows, data, nulls, [v](T x) { return qint64(x) != v; }); break;
     }
 }
+
+// A text column read by row number, as keepIf reads an array.
+struct TextColumn
+{
+    const ColumnData &column;
+    QStringView operator[](int row) const { return column.text(row); }
+};
 
 void removeNulls(std::vector<int> &rows, const quint8 *nulls)
 {
@@ -304,8 +311,10 @@ struct FilterExpression::Node
         }
         case Kind::TextCompare: {
             const ColumnData col = columns(field);
-            keepIf(rows, col.texts, col.nulls,
-                   [this](const QString &s) { return compareValues(cmp, s, text); });
+            const QStringView value(text);
+            const Cmp op = cmp;
+            keepIf(rows, TextColumn{col}, col.nulls,
+                   [op, value](QStringView s) { return compareValues(op, s, value); });
             return;
         }
         case Kind::Like: {
@@ -320,9 +329,9 @@ struct FilterExpression::Node
             }
             const LikePattern &p = *like;
             if (negated)
-                keepIf(rows, col.texts, col.nulls, [&p](const QString &s) { return !p.matches(s); });
+                keepIf(rows, TextColumn{col}, col.nulls, [&p](QStringView s) { return !p.matches(s); });
             else
-                keepIf(rows, col.texts, col.nulls, [&p](const QString &s) { return p.matches(s); });
+                keepIf(rows, TextColumn{col}, col.nulls, [&p](QStringView s) { return p.matches(s); });
             return;
         }
         case Kind::And:
@@ -366,15 +375,15 @@ namespace {
 
 using Node = FilterExpression::Node;
 
-int lookUpField(const QString &name)
+int lookUpField(const QString &name, std::span<const FieldDef> fields)
 {
-    const auto &fields = playerFields();
-    for (int i = 0; i < kFieldCount; ++i) {
+    const int count = int(fields.size());
+    for (int i = 0; i < count; ++i) {
         if (fields[i].name == name)
             return i;
     }
     // Field names are unique without regard to case, so a differently cased name is unambiguous
-    for (int i = 0; i < kFieldCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
@@ -400,7 +409,8 @@ constexpr int kMaxNesting = 256;
 class Parser
 {
 public:
-    explicit Parser(std::vector<Token> tokens) : m_tokens(std::move(tokens)) {}
+    Parser(std::vector<Token> tokens, std::span<const FieldDef> fields)
+        : m_tokens(std::move(tokens)), m_fields(fields) {}
 
     std::unique_ptr<Node> parseAll()
     {
@@ -490,10 +500,10 @@ private:
         if (t.kind != Tok::Ident && t.kind != Tok::QuotedIdent)
             fail(QStringLiteral("expected a field name, found %1").arg(describe(t)), t.pos);
 
-        const int field = lookUpField(t.text);
+        const int field = lookUpField(t.text, m_fields);
         if (field < 0)
             fail(QStringLiteral("unknown field %1").arg(quoted(t.text)), t.pos);
-        const FieldDef &def = playerFields()[field];
+        const FieldDef &def = m_fields[size_t(field)];
 
         auto node = std::make_unique<Node>();
         node->field = field;
@@ -554,6 +564,7 @@ private:
     }
 
     std::vector<Token> m_tokens;
+    std::span<const FieldDef> m_fields;
     size_t m_at = 0;
     int m_depth = 0;
 };
@@ -565,10 +576,16 @@ FilterExpression::~FilterExpression() = default;
 
 std::unique_ptr<FilterExpression> FilterExpression::parse(const QString &text)
 {
+    return parse(text, playerFields());
+}
+
+std::unique_ptr<FilterExpression> FilterExpression::parse(const QString &text,
+                                                          std::span<const FieldDef> fields)
+{
     std::unique_ptr<FilterExpression> e(new FilterExpression);
     if (text.trimmed().isEmpty())
         return e;
-    Parser parser(tokenize(text));
+    Parser parser(tokenize(text), fields);
     e->m_root = parser.parseAll();
     return e;
 }

@@ -7,6 +7,7 @@
 #include <QStringMatcher>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace kestrel {
@@ -18,9 +19,15 @@ struct ColumnData
     FieldType type = FieldType::Integer;
     const qint32 *ints = nullptr;
     const qint8 *bytes = nullptr;
-    const QString *texts = nullptr;
-    const QDate *dates = nullptr;
+    const char16_t *chars = nullptr;     // texts: row r is chars[offsets[r]] .. chars[offsets[r + 1]]
+    const quint32 *offsets = nullptr;
+    const qint64 *days = nullptr;        // dates as Julian day numbers
     const quint8 *nulls = nullptr;
+
+    QStringView text(int row) const
+    {
+        return QStringView(chars + offsets[row], qsizetype(offsets[row + 1] - offsets[row]));
+    }
 };
 
 using ColumnLookup = std::function<ColumnData(int field)>;
@@ -33,8 +40,10 @@ class FilterExpression
 public:
     struct Node;
 
-    // An empty or blank text gives an expression that keeps every row.
+    // An empty or blank text gives an expression that keeps every row. Field names are looked up
+    // in `fields` (the first overload: the 70 player fields); field numbers are their positions.
     static std::unique_ptr<FilterExpression> parse(const QString &text);
+    static std::unique_ptr<FilterExpression> parse(const QString &text, std::span<const FieldDef> fields);
     ~FilterExpression();
 
     // Keeps the rows of `rows` (ascending row numbers) that pass, in their order. Works column

@@ -34,21 +34,24 @@ public:
 using FieldValue = std::variant<std::monostate, qint64, QString, QDate>;
 using RowValues = std::array<FieldValue, kFieldCount>;
 
-// The in-memory player table (the window's FDMemTable1): columnar storage for the 70 fields,
-// an optional filter and a sort order, both kept as a view of row numbers.
+// The in-memory player table (the window's FDMemTable1): columnar storage for its fields (the
+// 70 player fields unless another schema is given), an optional filter and a sort order, both
+// kept as a view of row numbers.
 //
 // Rows are numbered 0..rowCount()-1 in append order. Records are the rows that pass the filter
 // (all rows when filtering is off) in sort order; record k (0-based) is row rowAt(k).
 class PlayerTable
 {
 public:
-    PlayerTable();
+    PlayerTable();                                      // the 70 player fields
+    explicit PlayerTable(std::vector<FieldDef> fields);  // any schema; names unique without case
     ~PlayerTable();
     PlayerTable(const PlayerTable &) = delete;
     PlayerTable &operator=(const PlayerTable &) = delete;
 
     // --- definitions and life cycle
-    int fieldCount() const { return kFieldCount; }
+    int fieldCount() const;
+    const std::vector<FieldDef> &fields() const;
     const FieldDef &field(int i) const;
     int fieldIndex(const QString &name) const;   // -1 when no field has that name
     int fieldByName(const QString &name) const;  // throws TableError when no field has that name
@@ -63,7 +66,40 @@ public:
     void appendRow(const RowValues &values);
     // Same with a moved row (the fast path of the row assembly).
     void appendRow(RowValues &&values);
+    // Any schema: one value per field, in field order; a count other than fieldCount() throws.
+    void appendRow(std::span<const FieldValue> values);
     void reserve(int rows);
+
+    // Appends rows cell by cell: no variant and no string object per cell, the fast way to fill a
+    // table of any schema. Set the cells of a row in any order (a cell not set is null), then
+    // commit() appends it with exactly the rules of appendRow: texts cut to their field's size,
+    // an invalid date stored as null, a value of the wrong kind or a byte outside -128..127
+    // throws TableError naming the field (the first in field order) and nothing is stored.
+    // The cells are cleared by commit() whether it throws or not; the builder serves many rows.
+    //
+    //     PlayerTable::RowBuilder row(table);
+    //     for (...) { row.setInt(0, uid); row.setText(1, name); row.setDays(2, jd); row.commit(); }
+    class RowBuilder
+    {
+    public:
+        explicit RowBuilder(PlayerTable &table);
+        ~RowBuilder();
+        RowBuilder(const RowBuilder &) = delete;
+        RowBuilder &operator=(const RowBuilder &) = delete;
+
+        void setInt(int field, qint64 value);      // integer and byte fields
+        void setText(int field, QStringView text);  // text fields (copied at once)
+        void setDate(int field, QDate date);        // date-time fields; invalid: null
+        void setDays(int field, qint64 julianDay);  // date-time fields, as QDate::toJulianDay()
+        void setNull(int field);
+        void commit();
+
+    private:
+        friend class PlayerTable;
+        struct Cells;
+        PlayerTable &m_table;
+        std::unique_ptr<Cells> m_cells;
+    };
 
     int rowCount() const;
 
