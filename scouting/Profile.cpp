@@ -27,6 +27,14 @@ QString bandLegend(Band band)
     return {};
 }
 
+QString positionTitle(int index)
+{
+    static const char16_t *const titles[15] = {u"门将", u"清道夫", u"左后卫", u"中后卫", u"右后卫",
+                                               u"后腰", u"左前卫", u"中前卫", u"右前卫", u"左攻击中场",
+                                               u"前腰", u"右攻击中场", u"前锋", u"左翼卫", u"右翼卫"};
+    return index >= 0 && index < 15 ? QString::fromUtf16(titles[index]) : QString();
+}
+
 const std::vector<FieldGroup> &ratingGroups()
 {
     static const std::vector<FieldGroup> groups{

@@ -15,6 +15,9 @@ enum class Band { Weak, Fair, Good, Excellent };
 Band bandOf(int value);
 QString bandLegend(Band band);   // "1–5", "6–10", "11–15", "16+"
 
+// The Chinese name of a position by rating index (0 GK "门将" .. 14 WR "右翼卫").
+QString positionTitle(int index);
+
 // A labelled group of table fields (personality, technical, mental, physical, goalkeeping,
 // hidden). Together the groups hold the 8 personality ratings and the 34 attributes once each.
 struct FieldGroup
