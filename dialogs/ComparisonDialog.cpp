@@ -48,11 +48,16 @@ void RadarChart::paintEvent(QPaintEvent *)
         return;
     const int legendHeight = 18 * int((m_comparison.names.size() + 1) / 2) + 4;
     const QPointF centre(width() / 2.0, (height() - legendHeight) / 2.0 + 4);
-    const double radius = std::min(width() / 2.0 - 50, (height() - legendHeight) / 2.0 - 22);
-    const double top = 20;   // the outer ring: ratings run 1..20, scaled attributes beyond
+    const double radius = std::min(width() / 2.0 - 60, (height() - legendHeight) / 2.0 - 30);
+    // The outer ring: 20 for ratings on the usual scale, further out (in steps of 5) when a
+    // save holds larger values.
+    double top = 20;
+    for (const auto &g : groups)
+        for (double v : g.averages)
+            top = std::max(top, std::ceil(v / 5) * 5);
     auto point = [&](int axis, double value) {
         const double angle = -M_PI / 2 + 2 * M_PI * axis / axes;
-        const double r = radius * std::clamp(value / top, 0.0, 1.2);
+        const double r = radius * std::clamp(value / top, 0.0, 1.0);
         return centre + QPointF(std::cos(angle) * r, std::sin(angle) * r);
     };
     p.setFont(dialogFont(12));
@@ -66,7 +71,8 @@ void RadarChart::paintEvent(QPaintEvent *)
     for (int a = 0; a < axes; ++a) {
         p.setPen(QPen(QColor(0xCC, 0xCC, 0xCC), 1));
         p.drawLine(centre, point(a, top));
-        const QPointF at = point(a, top * 1.16);
+        const double angle = -M_PI / 2 + 2 * M_PI * a / axes;
+        const QPointF at = centre + QPointF(std::cos(angle) * (radius + 24), std::sin(angle) * (radius + 14));
         p.setPen(Qt::black);
         p.drawText(QRectF(at - QPointF(40, 10), QSizeF(80, 20)), Qt::AlignCenter, groups[size_t(a)].title);
     }
