@@ -280,7 +280,6 @@ void TForm1::createForm()
     FreeFilterButton = named(new QToolButton(Rectangle1), QStringLiteral("FreeFilterButton"));
     FreeFilterButton->setAutoRaise(true);
     FreeFilterButton->setStyleSheet(QStringLiteral("QToolButton { color: #FFF5EE; padding: 0 4px; }"));
-    FreeFilterButton->setToolTip(QStringLiteral("点击清除高级筛选"));
     FreeFilterButton->hide();
     resultLayout->addWidget(FreeFilterButton);
     Grid1 = named(new QTableView(TabItem2), QStringLiteral("Grid1"));
@@ -668,9 +667,9 @@ void TForm1::showFreeFilter()
         FreeFilterButton->hide();
         return;
     }
-    const QString shown = QFontMetrics(FreeFilterButton->font())
-                              .elidedText(m_freeFilter, Qt::ElideRight, 160);
-    FreeFilterButton->setText(QStringLiteral("高级筛选: %1 ✕").arg(shown));
+    // Short on the strip, so that the window keeps its width; the whole expression in the tooltip.
+    FreeFilterButton->setText(QStringLiteral("高级筛选 ✕"));
+    FreeFilterButton->setToolTip(QStringLiteral("高级筛选: %1\n点击清除").arg(m_freeFilter));
     FreeFilterButton->show();
 }
 

@@ -8,6 +8,29 @@
 
 namespace kestrel::dialogs {
 
+namespace {
+
+// The parser's words for what it expected, in the window's language.
+QString expectedInChinese(const QString &expected)
+{
+    static const std::pair<const char16_t *, const char16_t *> words[] = {
+        {u"a field name", u"字段名"},
+        {u"condition", u"条件"},
+        {u"value", u"值"},
+        {u"a comparison operator or like", u"比较运算符 (= <> < > <= >=) 或 like"},
+        {u"and, or or the end", u"and、or 或结束"},
+        {u"a closing '", u"结束的单引号 '"},
+        {u"quoted pattern", u"带引号的模式 '…'"},
+        {u"number after the sign", u"符号后的数字"},
+    };
+    for (const auto &[english, chinese] : words)
+        if (expected == QString::fromUtf16(english))
+            return QString::fromUtf16(chinese);
+    return expected;
+}
+
+} // namespace
+
 FreeFilterDialog::FreeFilterDialog(const PlayerTable &table, const QString &panelExpression, const QString &current,
                                    QWidget *parent)
     : QDialog(parent), m_counter(table, panelExpression)
@@ -21,16 +44,6 @@ FreeFilterDialog::FreeFilterDialog(const PlayerTable &table, const QString &pane
                              this);
     intro->setWordWrap(true);
     whole->addWidget(intro);
-
-    auto *exampleRow = new QHBoxLayout;
-    exampleRow->addWidget(new QLabel(QStringLiteral("示例:"), this));
-    m_examples = new QComboBox(this);
-    m_examples->setObjectName(QStringLiteral("examples"));
-    m_examples->addItem(QStringLiteral("选择一个示例…"));
-    for (const scouting::ExampleFilter &e : scouting::exampleFilters())
-        m_examples->addItem(e.title, e.expression);
-    exampleRow->addWidget(m_examples, 1);
-    whole->addLayout(exampleRow);
 
     m_edit = new QLineEdit(current, this);
     m_edit->setObjectName(QStringLiteral("expression"));
@@ -48,6 +61,15 @@ FreeFilterDialog::FreeFilterDialog(const PlayerTable &table, const QString &pane
     m_countLabel->setObjectName(QStringLiteral("count"));
     m_countLabel->setFont(dialogFont(14, true));
     whole->addWidget(m_countLabel);
+    auto *exampleRow = new QHBoxLayout;
+    exampleRow->addWidget(new QLabel(QStringLiteral("示例:"), this));
+    m_examples = new QComboBox(this);
+    m_examples->setObjectName(QStringLiteral("examples"));
+    m_examples->addItem(QStringLiteral("选择一个示例…"));
+    for (const scouting::ExampleFilter &e : scouting::exampleFilters())
+        m_examples->addItem(e.title, e.expression);
+    exampleRow->addWidget(m_examples, 1);
+    whole->addLayout(exampleRow);
     whole->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
@@ -111,7 +133,7 @@ void FreeFilterDialog::update()
                            + text.mid(at + 1).toHtmlEscaped();
     QString what = QStringLiteral("第 %1 个字符处有误").arg(m_check.position);
     if (!m_check.expected.isEmpty())
-        what += QStringLiteral("，应为: %1").arg(m_check.expected.toHtmlEscaped());
+        what += QStringLiteral("，应为: %1").arg(expectedInChinese(m_check.expected).toHtmlEscaped());
     m_errorLabel->setText(QStringLiteral("<span style='font-family:monospace'>%1</span><br>"
                                          "<span style='color:#B00000'>%2</span><br>"
                                          "<span style='color:#777'>%3</span>")
@@ -135,6 +157,8 @@ void FreeFilterDialog::complete()
     const int x = m_edit->fontMetrics().horizontalAdvance(m_edit->text().left(c.start)) + 4;
     const QRect r(std::min(x, m_edit->width() - 180), 0, 180, m_edit->height());
     m_completer->complete(r);
+    // The first name is picked, so that Enter takes it.
+    m_completer->popup()->setCurrentIndex(m_completer->completionModel()->index(0, 0));
 }
 
 void FreeFilterDialog::insertCompletion(const QString &field)

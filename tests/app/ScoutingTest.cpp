@@ -227,7 +227,8 @@ void ScoutingTest::freeFilterNarrowsTheGridAndResetClearsIt()
     QCOMPARE(gridUids(), QList<int>({2, 4}));
     QVERIFY(w.GridResultText->text().endsWith(u"找到球员: 2"_s));
     QVERIFY(w.FreeFilterButton->isVisible());
-    QVERIFY(w.FreeFilterButton->text().contains(u"Age < 21"_s));
+    QVERIFY(w.FreeFilterButton->toolTip().contains(u"Age < 21"_s));
+    QCOMPARE(w.width(), 352);   // the strip's indicator does not widen the window
 
     // A panel apply keeps the free filter; the panel's reset clears it.
     w.Edit8->setText(u"None"_s);
