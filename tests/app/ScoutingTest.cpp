@@ -8,12 +8,15 @@
 #include "dialogs/ComparisonDialog.h"
 #include "dialogs/FreeFilterDialog.h"
 #include "dialogs/ProfileDialog.h"
+#include "playertable/DateText.h"
 #include "playertable/PanelFilter.h"
+#include "savefile/SaveReader.h"
 
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 
@@ -359,6 +362,16 @@ void ScoutingTest::browserKeysAndAids()
     QTest::keyClick(w.LVList, Qt::Key_Backspace);   // up again
     QCOMPARE(w.TextPath->text(), QDir(m_dir->path()).dirName());
 
+    // A double-click on a save loads it.
+    QVERIFY(sg::writeFile(m_dir->filePath(u"c.sav"_s), sg::writeSave(recipe(200))));
+    w.UpDataFileList();
+    w.TabControl1->setCurrentWidget(w.TabItem1);
+    QListWidgetItem *c = w.LVList->findItems(u"c.sav"_s, Qt::MatchExactly).first();
+    const QPoint at = w.LVList->visualItemRect(c).center();
+    QTest::mouseClick(w.LVList->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(w.LVList->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(w.windowTitle(), u"Kestrel "_s + kestrel::shortDateText(kestrel::gameDateFrom(200, 1)));
+
     QVERIFY(w.Memo2->isReadOnly());
     QVERIFY(w.PImage3->toolTip().startsWith(u"DC"_s));
 
@@ -375,6 +388,18 @@ void ScoutingTest::browserKeysAndAids()
     QTest::keyClick(w.Grid1, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(),
              u"Name\tNation\tAge\tClub\tPosition\tCA\tPA\nFa Zo\t中国\t23\tClub Two\t\t125\t140\n"_s);
+
+    // A cut cell shows its whole text as a tooltip; a cell that fits shows none.
+    w.Grid1->setColumnWidth(1, 20);
+    w.Grid1->setColumnWidth(2, 200);
+    for (int column : {1, 2}) {
+        const QRect cell = w.Grid1->visualRect(w.BindSourceDB1->index(0, column));
+        QHelpEvent tip(QEvent::ToolTip, cell.center(), w.Grid1->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(w.Grid1->viewport(), &tip);
+        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), column == 1 ? u"Fa Zo"_s : QString());
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
 
     const int before = w.Grid1->columnWidth(1);
     kestrel::scouting::fitColumns(w);
