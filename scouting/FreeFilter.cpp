@@ -1,6 +1,7 @@
 #include "FreeFilter.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 #include <numeric>
 
@@ -129,6 +130,13 @@ struct FilterCounter::Columns
 FilterCounter::FilterCounter(const PlayerTable &table, const QString &panelExpression)
     : m_table(table), m_columns(std::make_unique<Columns>())
 {
+    // The table already filters by exactly the panel's text (no free filter is active): its
+    // records are the rows, and the panel's text columns need not be copied.
+    if (table.filtered() && table.filterText() == panelExpression) {
+        m_panelRows = table.records();
+        std::sort(m_panelRows.begin(), m_panelRows.end());
+        return;
+    }
     m_panelRows.resize(size_t(table.rowCount()));
     std::iota(m_panelRows.begin(), m_panelRows.end(), 0);
     try {

@@ -44,7 +44,8 @@ const std::vector<ExampleFilter> &exampleFilters();
 
 // Counts the rows that pass the panel's expression and a free expression, without changing the
 // table (its filter, order, cursor and bound grid stay). The rows passing the panel are found
-// once; each free expression then narrows them column by column. Columns are copied from the
+// once (taken from the table's records when it filters by exactly the panel's text); each free
+// expression then narrows them column by column. Columns are copied from the
 // table the first time an expression reads them. The table must not change while it lives.
 class FilterCounter
 {

@@ -96,6 +96,12 @@ TEST(FreeFilter, CountsWhatPassesBothWithoutTouchingTheTable)
     EXPECT_EQ(counter.count(u"PA >"_qs), -1);
     EXPECT_EQ(counter.count(u"Club like '%C%' or Age > 100"_qs), 2);
 
+    // With the table filtered by exactly the panel's text its records are taken as they are.
+    FilterCounter same(table, u"UID > 0"_qs);
+    EXPECT_EQ(same.panelCount(), 4);
+    EXPECT_EQ(same.count(u"Club = 'None'"_qs), 2);
+    EXPECT_EQ(same.count(u"UID >= 3"_qs), 2);
+
     EXPECT_EQ(table.filterText(), u"UID > 0"_qs);
     EXPECT_EQ(table.sortText(), u"UID:D"_qs);
     EXPECT_EQ(table.recNo(), 2);
