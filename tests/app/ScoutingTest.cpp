@@ -151,6 +151,14 @@ void ScoutingTest::profileOpensFromARowAndSteps()
     QCOMPARE(dialog->profile().uid, 1);
     QVERIFY(!dialog->previousButton->isEnabled());
 
+    // A progress view hands in earlier values: shown as "earlier → now (±change)".
+    dialog->setEarlierValues([](int field) -> std::optional<int> {
+        return field == kestrel::field::CA ? std::optional<int>(140) : std::nullopt;
+    });
+    QCOMPARE(dialog->profile().ca.text(), u"140 → 150 (+10)"_s);
+    QVERIFY(dialog->findChild<QLabel *>(u"value_工投"_s));
+    dialog->setEarlierValues({});
+
     QTest::mouseClick(dialog->copyButton, Qt::LeftButton);
     QVERIFY(QGuiApplication::clipboard()->text().startsWith(u"Ann Lee (UID 1)\n"_s));
     const QString png = m_dir->filePath(u"p.png"_s);
