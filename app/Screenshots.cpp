@@ -1,7 +1,12 @@
 // kestrel-screenshots DIR SAVE OUT: starts the window in DIR, opens SAVE through the file browser
 // and the confirm button, and writes a picture of every tab into OUT. Used by scripts/screenshots
 // for the README; the window itself takes no arguments.
+#include "ScoutingActions.h"
 #include "TestAndroidunt.h"
+#include "dialogs/ComparisonDialog.h"
+#include "dialogs/FreeFilterDialog.h"
+#include "dialogs/ProfileDialog.h"
+#include "scouting/FreeFilter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,5 +73,34 @@ int main(int argc, char *argv[])
     for (int tab = 1; tab < 5; ++tab)
         if (!shoot(tab))
             return 1;
+
+    // The scouting dialogs: the free filter with the ready example for young left-footed
+    // centre-backs, the profile of the best player, and the two best compared.
+    window.TabControl1->setCurrentWidget(window.TabItem2);
+    auto save = [&](QWidget *dialog, const QString &name) {
+        settle();
+        const QString path = outDir + u'/' + name + QStringLiteral(".png");
+        if (!dialog->grab().save(path)) {
+            err << "cannot write " << path << "\n";
+            return false;
+        }
+        return true;
+    };
+    auto *filter = kestrel::scouting::openFreeFilter(window);
+    filter->edit()->setText(kestrel::scouting::exampleFilters().front().expression);
+    if (!save(filter, QStringLiteral("free-filter")))
+        return 1;
+    filter->reject();
+    auto *profile = kestrel::scouting::openProfile(window, 0);
+    if (!profile || !save(profile, QStringLiteral("profile")))
+        return 1;
+    profile->close();
+    kestrel::scouting::addToComparison(window, 0);
+    kestrel::scouting::addToComparison(window, 1);
+    kestrel::scouting::addToComparison(window, 2);
+    auto *comparison = kestrel::scouting::openComparison(window);
+    if (!comparison || !save(comparison, QStringLiteral("comparison")))
+        return 1;
+    comparison->close();
     return 0;
 }

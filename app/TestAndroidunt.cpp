@@ -7,12 +7,15 @@
 #include "export/Exporters.h"
 #include "playertable/DateText.h"
 #include "playertable/LoadPath.h"
+#include "savefile/LoadMessages.h"
+#include "scouting/FreeFilter.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -275,6 +278,11 @@ void TForm1::createForm()
     auto *resultLayout = new QHBoxLayout(Rectangle1);
     resultLayout->setContentsMargins(0, 0, 0, 0);
     resultLayout->addWidget(GridResultText);
+    FreeFilterButton = named(new QToolButton(Rectangle1), QStringLiteral("FreeFilterButton"));
+    FreeFilterButton->setAutoRaise(true);
+    FreeFilterButton->setStyleSheet(QStringLiteral("QToolButton { color: #FFF5EE; padding: 0 4px; }"));
+    FreeFilterButton->hide();
+    resultLayout->addWidget(FreeFilterButton);
     Grid1 = named(new QTableView(TabItem2), QStringLiteral("Grid1"));
     page2->addWidget(Rectangle1);
     page2->addWidget(Grid1, 1);
@@ -327,6 +335,7 @@ void TForm1::createForm()
     page5->setContentsMargins(0, 0, 0, 0);
     page5->addWidget(Memo2);
     Memo2->raise();
+    Memo2->setReadOnly(true);   // the About text is information, not a place to type
 }
 
 void TForm1::handle(const std::function<void()> &handler)
@@ -367,9 +376,18 @@ void TForm1::connectHandlers()
     // The grid's selected row is the table's current record.
     connect(Grid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (current.isValid() && !BindSourceDB1->regenerating())
+                if (current.isValid() && !BindSourceDB1->changingRecords())
                     handle([&] { FDMemTable1.setRecNo(current.row() + 1); });
             });
+    connect(FreeFilterButton, &QToolButton::clicked, this, [this] { handle([this] { clearFreeFilter(); }); });
+    // The browser by keyboard and double-click: Enter opens a folder or loads a save, Backspace
+    // goes up; a double-click on the save its first click chose loads it.
+    LVList->installEventFilter(this);
+    connect(LVList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        if (item && item->data(kItemKindRole).toInt() == kFileItem
+            && testAndroidunt().selectedSavePath == kestrel::joinPath(testAndroidunt().browseDirectory, item->text()))
+            handle([this] { ROKClick(ROK); });
+    });
     connect(ListView1, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { handle([&] { ListView1ItemClick(ListView1, item); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { handle([this] { Button1Click(Button1); }); });
@@ -392,6 +410,23 @@ void TForm1::connectHandlers()
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == LVList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Backspace) {
+            handle([this] { BDirUpClick(BDirUp); });
+            return true;
+        }
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && LVList->currentItem()) {
+            QListWidgetItem *item = LVList->currentItem();
+            const bool file = item->data(kItemKindRole).toInt() == kFileItem;
+            handle([&] {
+                LVListItemClick(LVList, item);
+                if (file)
+                    ROKClick(ROK);
+            });
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut) {
         for (QLineEdit *edit : rangeEdits())
             if (watched == edit)
@@ -478,11 +513,27 @@ void TForm1::BRootClick(QObject *)
 
 void TForm1::ROKClick(QObject *)
 {
+    // A load that stops is reported in the window's error box with the reader's human message,
+    // and the run log records where it stopped.
     try {
         LoadDb();
-    } catch (...) {
-        // A load that stops keeps what it reached; the user is not told.
+    } catch (const kestrel::SaveError &e) {
+        const kestrel::LoadFailureText text = kestrel::describeLoadFailure(e, kestrel::MessageLanguage::Chinese);
+        testAndroidunt().runLog.append(QStringLiteral("加载中断 ") + e.message());
+        reportLoadFailure(text.summary, text.detail);
+    } catch (const std::exception &e) {
+        const QString message = QString::fromUtf8(e.what());
+        testAndroidunt().runLog.append(QStringLiteral("加载中断 ") + message);
+        reportLoadFailure(message, QString());
     }
+}
+
+void TForm1::reportLoadFailure(const QString &summary, const QString &detail)
+{
+    QString message = QStringLiteral("存档没有完整加载。\n%1").arg(summary);
+    if (!detail.isEmpty() && detail != summary)
+        message += QStringLiteral("\n\n") + detail;
+    kestrel::showErrorBox(this, message);
 }
 
 // --- load
@@ -491,12 +542,22 @@ void TForm1::LoadDb()
 {
     TestAndroiduntState &module = testAndroidunt();
     kestrel::LoadHooks hooks;
-    hooks.gameDateSet = [this](const QDate &date) {
-        setWindowTitle(QStringLiteral("Kestrel %1").arg(kestrel::shortDateText(date)));
+    // The caption takes the new game date only once the table is replaced: a load that stops
+    // before its first row leaves caption, grid, result line and game date of the previous save.
+    const QDate previousDate = module.save.gameDate;
+    QString caption;
+    bool recreated = false;
+    hooks.gameDateSet = [&caption](const QDate &date) {
+        caption = QStringLiteral("Kestrel %1").arg(kestrel::shortDateText(date));
     };
-    hooks.beforeRecreate = [this] { BindSourceDB1->beginRegenerate(); };
+    hooks.beforeRecreate = [&] {
+        recreated = true;
+        if (!caption.isEmpty())
+            setWindowTitle(caption);
+        BindSourceDB1->beginRegenerate();
+    };
     bool loaded = false;
-    {
+    try {
         // The grid's columns are regenerated from the re-created table, also when the row
         // phase stops early.
         struct EndRegenerate
@@ -505,6 +566,10 @@ void TForm1::LoadDb()
             ~EndRegenerate() { model->endRegenerate(); }
         } endRegenerate{BindSourceDB1};
         loaded = kestrel::loadPlayers(module.selectedSavePath, module.save, FDMemTable1, module.runLog, hooks);
+    } catch (...) {
+        if (!recreated)
+            module.save.gameDate = previousDate;
+        throw;
     }
     if (loaded)
         completeLoad();
@@ -530,6 +595,7 @@ void TForm1::completeLoad()
         m_chooser->applyTo(column);
     Button1Click(Button1);
     FDMemTable1.setSortText(QStringLiteral("%1:D").arg(QStringLiteral("PA")));
+    selectCurrentRecord();
     Grid1->scrollToTop();
 }
 
@@ -545,20 +611,67 @@ void TForm1::Button1Click(QObject *)
     TestAndroiduntState &module = testAndroidunt();
     const QString expression = kestrel::panelExpression(panelSettings());
     module.runLog.timing(QStringLiteral("过虑1 %d"));
-    FDMemTable1.setFilterText(expression);
+    FDMemTable1.setFilterText(kestrel::scouting::combineFilters(expression, m_freeFilter));
+    m_panelExpression = expression;
     module.runLog.timing(QStringLiteral("过虑2 %d"));
     FDMemTable1.setFiltered(true);
     module.runLog.timing(QStringLiteral("过虑3 %d"));
-    GridResultText->setText(QStringLiteral("%1 找到球员: %2")
-                                .arg(kestrel::shortDateText(module.save.gameDate))
-                                .arg(FDMemTable1.recordCount()));
+    showResultLine();
+    selectCurrentRecord();
     Grid1->scrollToTop();
     TabControl1->setCurrentWidget(TabItem2);
+}
+
+void TForm1::showResultLine()
+{
+    GridResultText->setText(QStringLiteral("%1 找到球员: %2")
+                                .arg(kestrel::shortDateText(testAndroidunt().save.gameDate))
+                                .arg(FDMemTable1.recordCount()));
 }
 
 void TForm1::Button2Click(QObject *)
 {
     resetPanel();
+    clearFreeFilter();
+}
+
+void TForm1::setFreeFilter(const QString &expression)
+{
+    const QString previous = m_freeFilter;
+    m_freeFilter = expression.trimmed().isEmpty() ? QString() : expression;
+    try {
+        Button1Click(Button1);
+    } catch (...) {
+        m_freeFilter = previous;
+        throw;
+    }
+    showFreeFilter();
+}
+
+void TForm1::clearFreeFilter()
+{
+    if (m_freeFilter.isEmpty())
+        return;
+    m_freeFilter.clear();
+    showFreeFilter();
+    if (FDMemTable1.filterText() != m_panelExpression) {
+        FDMemTable1.setFilterText(m_panelExpression);
+        showResultLine();
+        selectCurrentRecord();
+        Grid1->scrollToTop();
+    }
+}
+
+void TForm1::showFreeFilter()
+{
+    if (m_freeFilter.isEmpty()) {
+        FreeFilterButton->hide();
+        return;
+    }
+    // Short on the strip, so that the window keeps its width; the whole expression in the tooltip.
+    FreeFilterButton->setText(QStringLiteral("高级筛选 ✕"));
+    FreeFilterButton->setToolTip(QStringLiteral("高级筛选: %1\n点击清除").arg(m_freeFilter));
+    FreeFilterButton->show();
 }
 
 void TForm1::Edit1Exit(QObject *Sender)
@@ -655,13 +768,19 @@ kestrel::ExportOptions exportOptions(const QTableView *grid, int fields, bool wr
 void TForm1::ExportCVXFile(const QString &FileName, bool bWriteTitle)
 {
     kestrel::additions::refuseLoadedSave(FileName);   // an export never overwrites the save
-    ExportInProgress busy(this);
-    kestrel::exportCsv(FDMemTable1, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
+    {
+        ExportInProgress busy(this);
+        kestrel::exportCsv(FDMemTable1, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
+    }
+    selectCurrentRecord();
 }
 
 void TForm1::ExportExcelFile(const QString &FileName, bool bWriteTitle)
 {
     kestrel::additions::refuseLoadedSave(FileName);
-    ExportInProgress busy(this);
-    kestrel::exportBiff(FDMemTable1, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
+    {
+        ExportInProgress busy(this);
+        kestrel::exportBiff(FDMemTable1, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
+    }
+    selectCurrentRecord();
 }

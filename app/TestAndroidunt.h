@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableView>
+#include <QToolButton>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -68,6 +69,18 @@ public:
     // about tab
     QPlainTextEdit *Memo1 = nullptr, *Memo2 = nullptr;
 
+    // --- additions: a free filter expression ANDed with the panel's at every apply. While one is
+    // active FreeFilterButton shows it on the result strip; a click on it clears it.
+    QToolButton *FreeFilterButton = nullptr;
+    const QString &freeFilter() const { return m_freeFilter; }
+    // Applies the panel and `expression` (blank: the panel alone). A FilterError leaves the
+    // table, the grid and the free filter as they were.
+    void setFreeFilter(const QString &expression);
+    // Back to the panel's expression of the last apply; nothing happens without a free filter.
+    void clearFreeFilter();
+    // The grid shows the table's current record as its selected row.
+    void selectCurrentRecord();
+
     // --- published methods
     void UpDataFileList();
     void LoadDb();
@@ -99,12 +112,16 @@ private:
     void connectHandlers();
     void FormCreate();
     void completeLoad();
-    void selectCurrentRecord();
+    void reportLoadFailure(const QString &summary, const QString &detail);
+    void showResultLine();
+    void showFreeFilter();
     void handle(const std::function<void()> &handler);
     void installAdditions();
 
     std::unique_ptr<kestrel::ColumnChooser> m_chooser;
     QIcon m_folderIcon, m_fileIcon;
+    QString m_freeFilter;        // blank: the table's filter is exactly the panel's
+    QString m_panelExpression;   // the panel's part of the last apply
 };
 
 // The one window of the program; set while it exists.

@@ -1,5 +1,9 @@
 #include "GridModel.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QToolTip>
+
 namespace kestrel {
 
 namespace {
@@ -82,6 +86,12 @@ void GridModel::recordsChanged()
 {
     if (m_regenerating)
         return;
+    m_notifying = true;
+    struct Done
+    {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{m_notifying};
     const int rows = m_table.recordCount();
     if (rows < m_rows) {
         beginRemoveRows(QModelIndex(), rows, m_rows - 1);
@@ -96,6 +106,24 @@ void GridModel::recordsChanged()
         emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1), {Qt::DisplayRole});
         emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
     }
+}
+
+bool CutTextTips::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                            const QModelIndex &index)
+{
+    if (!event || event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QVariant font = index.data(Qt::FontRole);
+    const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : option.font);
+    // The cell's text margins on both sides, as the style draws them.
+    const int room = option.rect.width() - 6;
+    if (text.isEmpty() || metrics.horizontalAdvance(text) <= room) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    return true;
 }
 
 } // namespace kestrel

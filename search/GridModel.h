@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QFont>
+#include <QStyledItemDelegate>
 
 namespace kestrel {
 
@@ -33,6 +34,9 @@ public:
     void beginRegenerate();
     void endRegenerate();
     bool regenerating() const { return m_regenerating; }
+    // True while the views are told about a change of the records (or a load regenerates the
+    // columns): a current-row change the view makes meanwhile is its own, not the user's.
+    bool changingRecords() const { return m_regenerating || m_notifying; }
 
 private:
     void recordsChanged();
@@ -41,6 +45,16 @@ private:
     QFont m_cellFont;
     int m_rows = 0;               // the record count the view was last told about
     bool m_regenerating = false;
+    bool m_notifying = false;
+};
+
+// The grid's cells: a cell whose text does not fit its column shows the whole text as a tooltip.
+class CutTextTips : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 };
 
 } // namespace kestrel

@@ -401,7 +401,7 @@ void WindowTest::aFileThatIsNoSaveChangesOnlyWhatTheLoadReached()
     clickThroughWindow(m_window->BRoot);
     choose(u"junk.sav"_s);
     confirm();
-    QVERIFY(m_errors.isEmpty());
+    QCOMPARE(m_errors.size(), 1);   // the stop is reported in the error box
     QCOMPARE(m_window->windowTitle(), caption);
     QCOMPARE(m_window->FDMemTable1.rowCount(), 5);
     QCOMPARE(gridUids(), QList<int>({1, 2, 5}));
@@ -409,11 +409,13 @@ void WindowTest::aFileThatIsNoSaveChangesOnlyWhatTheLoadReached()
     QCOMPARE(m_window->TabControl1->currentWidget(), m_window->TabItem1);
     QVERIFY(testAndroidunt().runLog.lines().size() > lines);
 
-    // A header that is read sets the caption before the walk stops; the rows stay.
+    // A header that is read before the walk stops no longer sets the caption: no row of the new
+    // save was read, so caption, rows and result line stay those of the previous save.
     choose(u"cut.sav"_s);
     confirm();
-    QVERIFY(m_errors.isEmpty());
-    QCOMPARE(m_window->windowTitle(), captionFor(40));
+    QCOMPARE(m_errors.size(), 2);
+    QCOMPARE(m_window->windowTitle(), caption);
+    QVERIFY(m_window->windowTitle() != captionFor(40));
     QCOMPARE(gridUids(), QList<int>({1, 2, 5}));
     QCOMPARE(m_window->GridResultText->text(), result);
 }
