@@ -768,6 +768,13 @@ int PlayerTable::rowAt(int record) const
     return v[size_t(record)];
 }
 
+ColumnData PlayerTable::columnData(int field) const
+{
+    if (field < 0 || field >= d->fieldCount())
+        throw TableError(QStringLiteral("No field number %1").arg(field).toStdString());
+    return d->columnData(field);
+}
+
 const std::vector<int> &PlayerTable::records() const
 {
     return d->records();

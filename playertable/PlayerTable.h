@@ -14,6 +14,8 @@
 
 namespace kestrel {
 
+struct ColumnData;
+
 // A table error: a value out of range for its field, an unknown field in a sort text, ...
 class TableError : public std::runtime_error
 {
@@ -127,6 +129,11 @@ public:
     int recordCount() const;
     int rowAt(int record) const;
     const std::vector<int> &records() const;
+
+    // The storage of one column as the filter language reads it (FilterExpression::narrow):
+    // lets a caller count another expression's rows without touching this table's filter.
+    // Valid until the table changes.
+    ColumnData columnData(int field) const;
 
     // --- cursor over the records
     void first();

@@ -77,58 +77,8 @@ const std::vector<ExampleFilter> &exampleFilters()
     return examples;
 }
 
-// Flat copies of the columns an expression reads, made from the table's typed accessors.
-struct FilterCounter::Columns
-{
-    std::array<bool, kFieldCount> made{};
-    std::array<std::vector<qint32>, kFieldCount> ints;
-    std::array<std::vector<qint8>, kFieldCount> bytes;
-    std::array<std::vector<QString>, kFieldCount> texts;
-    std::array<std::vector<QDate>, kFieldCount> dates;
-    std::array<std::vector<quint8>, kFieldCount> nulls;
-    std::array<bool, kFieldCount> hasNull{};
-
-    ColumnData get(const PlayerTable &table, int f)
-    {
-        const FieldType type = table.field(f).type;
-        if (!made[size_t(f)]) {
-            const int n = table.rowCount();
-            auto &nl = nulls[size_t(f)];
-            nl.assign(size_t(n), 0);
-            switch (type) {
-            case FieldType::Integer: ints[size_t(f)].resize(size_t(n)); break;
-            case FieldType::Byte: bytes[size_t(f)].resize(size_t(n)); break;
-            case FieldType::Text: texts[size_t(f)].resize(size_t(n)); break;
-            case FieldType::DateTime: dates[size_t(f)].resize(size_t(n)); break;
-            }
-            for (int r = 0; r < n; ++r) {
-                if (table.isNull(r, f)) {
-                    nl[size_t(r)] = 1;
-                    hasNull[size_t(f)] = true;
-                    continue;
-                }
-                switch (type) {
-                case FieldType::Integer: ints[size_t(f)][size_t(r)] = table.intValue(r, f); break;
-                case FieldType::Byte: bytes[size_t(f)][size_t(r)] = qint8(table.intValue(r, f)); break;
-                case FieldType::Text: texts[size_t(f)][size_t(r)] = table.textValue(r, f); break;
-                case FieldType::DateTime: dates[size_t(f)][size_t(r)] = table.dateValue(r, f); break;
-                }
-            }
-            made[size_t(f)] = true;
-        }
-        ColumnData d;
-        d.type = type;
-        d.ints = ints[size_t(f)].data();
-        d.bytes = bytes[size_t(f)].data();
-        d.texts = texts[size_t(f)].data();
-        d.dates = dates[size_t(f)].data();
-        d.nulls = hasNull[size_t(f)] ? nulls[size_t(f)].data() : nullptr;
-        return d;
-    }
-};
-
 FilterCounter::FilterCounter(const PlayerTable &table, const QString &panelExpression)
-    : m_table(table), m_columns(std::make_unique<Columns>())
+    : m_table(table)
 {
     // The table already filters by exactly the panel's text (no free filter is active): its
     // records are the rows, and the panel's text columns need not be copied.
@@ -140,7 +90,7 @@ FilterCounter::FilterCounter(const PlayerTable &table, const QString &panelExpre
     m_panelRows.resize(size_t(table.rowCount()));
     std::iota(m_panelRows.begin(), m_panelRows.end(), 0);
     try {
-        FilterExpression::parse(panelExpression)->narrow(m_panelRows, [this](int f) { return m_columns->get(m_table, f); });
+        FilterExpression::parse(panelExpression)->narrow(m_panelRows, [this](int f) { return m_table.columnData(f); });
     } catch (const FilterError &) {
         m_panelRows.clear();   // a panel text the table refuses lets nothing through
     }
@@ -157,7 +107,7 @@ int FilterCounter::count(const QString &free)
         return -1;
     }
     m_scratch = m_panelRows;
-    expression->narrow(m_scratch, [this](int f) { return m_columns->get(m_table, f); });
+    expression->narrow(m_scratch, [this](int f) { return m_table.columnData(f); });
     return int(m_scratch.size());
 }
 

@@ -45,8 +45,8 @@ const std::vector<ExampleFilter> &exampleFilters();
 // Counts the rows that pass the panel's expression and a free expression, without changing the
 // table (its filter, order, cursor and bound grid stay). The rows passing the panel are found
 // once (taken from the table's records when it filters by exactly the panel's text); each free
-// expression then narrows them column by column. Columns are copied from the
-// table the first time an expression reads them. The table must not change while it lives.
+// expression then narrows them column by column, reading the table's own columns. The table must
+// not change while it lives.
 class FilterCounter
 {
 public:
@@ -60,9 +60,7 @@ public:
     int count(const QString &free);
 
 private:
-    struct Columns;
     const PlayerTable &m_table;
-    std::unique_ptr<Columns> m_columns;
     std::vector<int> m_panelRows;
     std::vector<int> m_scratch;
 };
