@@ -119,6 +119,7 @@ TEST_P(OutputTargets, FailuresGiveTheSystemsReasonAndLeaveNoFile)
     const QString missing = dir.filePath(u"no-such-dir/out"_s);
     EXPECT_TRUE(errorOf([&] { GetParam().write(missing); }).endsWith(missing + u": No such file or directory"_s));
     EXPECT_TRUE(errorOf([&] { GetParam().write(dir.path()); }).endsWith(u": Is a directory"_s));
+    EXPECT_EQ(errorOf([&] { GetParam().write(QString()); }), u"no output file given"_s);
     EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
