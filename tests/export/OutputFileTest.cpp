@@ -182,3 +182,25 @@ TEST(RefuseSameFile, TheSaveUnderAnyNameIsRefusedOthersPass)
 }
 
 } // namespace
+
+namespace {
+
+// One row more than a worksheet holds (the title's): refused before the file system is touched.
+TEST(XlsxExport, MoreRowsThanAWorksheetHoldsAreRefused)
+{
+    PlayerTable table;
+    table.reserve(int(kXlsxMaxRows));
+    RowValues r;
+    r[field::UID] = qint64(1);
+    for (qint64 i = 0; i < kXlsxMaxRows; ++i)
+        table.appendRow(r);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"big.xlsx"_s);
+    std::vector<bool> shown(kFieldCount, false);
+    shown[field::UID] = true;
+    const QString message = errorOf([&] { exportXlsx(table, path, {shown, true, {}}); });
+    EXPECT_TRUE(message.contains(u"1048576 records and the title need 1048577"_s)) << message.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+} // namespace
