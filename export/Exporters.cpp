@@ -91,6 +91,7 @@ public:
     }
     void advance(const char *end) { m_used = end - m_bytes.constData(); }
     qsizetype size() const { return m_used; }
+    void clear() { m_used = 0; }
     const char *data() const { return m_bytes.constData(); }
     void append(const char *data, qsizetype n)
     {
@@ -321,6 +322,7 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
     // Each distinct birthday is formatted once: the user's short date format is by far the
     // slowest text form, and birthdays repeat.
     std::unordered_map<qint64, QByteArray> dates;
+    ByteSink dateText;
     // Room for a line's separators, numbers and line end is taken once per line; a text takes
     // its own.
     const qsizetype lineRoom = qsizetype(fields.size()) * 12 + 2;
@@ -346,9 +348,10 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
                 const qint64 day = table.dateValue(row, f).toJulianDay();
                 auto it = dates.find(day);
                 if (it == dates.end()) {
-                    ByteSink text;
-                    appendCsvText(text, table.valueText(row, f));
-                    it = dates.emplace(day, text.take()).first;
+                    dateText.clear();
+                    appendCsvText(dateText, table.valueText(row, f));
+                    // A copy of its own size: a scratch buffer per date would hold pages each.
+                    it = dates.emplace(day, QByteArray(dateText.data(), dateText.size())).first;
                 }
                 sink.advance(p);
                 sink.append(it->second.constData(), it->second.size());

@@ -34,6 +34,8 @@ mode_t currentUmask()
 
 OutputFile::OutputFile(const QString &target) : m_target(target)
 {
+    if (target.isEmpty())
+        throw ExportError("no output file given");
     if (target == u"-") {
         // Whatever the process printed through stdio comes first.
         if (std::fflush(stdout) != 0)

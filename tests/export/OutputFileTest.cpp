@@ -119,6 +119,7 @@ TEST_P(OutputTargets, FailuresGiveTheSystemsReasonAndLeaveNoFile)
     const QString missing = dir.filePath(u"no-such-dir/out"_s);
     EXPECT_TRUE(errorOf([&] { GetParam().write(missing); }).endsWith(missing + u": No such file or directory"_s));
     EXPECT_TRUE(errorOf([&] { GetParam().write(dir.path()); }).endsWith(u": Is a directory"_s));
+    EXPECT_EQ(errorOf([&] { GetParam().write(QString()); }), u"no output file given"_s);
     EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
@@ -178,6 +179,28 @@ TEST(RefuseSameFile, TheSaveUnderAnyNameIsRefusedOthersPass)
     }
     EXPECT_EQ(errorOf([&] { refuseSameFile(save, QString()); }), u"<no error>"_s);
     EXPECT_EQ(readAll(save), QByteArray("the career"));
+}
+
+} // namespace
+
+namespace {
+
+// One row more than a worksheet holds (the title's): refused before the file system is touched.
+TEST(XlsxExport, MoreRowsThanAWorksheetHoldsAreRefused)
+{
+    PlayerTable table;
+    table.reserve(int(kXlsxMaxRows));
+    RowValues r;
+    r[field::UID] = qint64(1);
+    for (qint64 i = 0; i < kXlsxMaxRows; ++i)
+        table.appendRow(r);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"big.xlsx"_s);
+    std::vector<bool> shown(kFieldCount, false);
+    shown[field::UID] = true;
+    const QString message = errorOf([&] { exportXlsx(table, path, {shown, true, {}}); });
+    EXPECT_TRUE(message.contains(u"1048576 records and the title need 1048577"_s)) << message.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 } // namespace
