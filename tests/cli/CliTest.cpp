@@ -251,6 +251,10 @@ TEST_F(Cli, ColumnsComeInTheOrderGiven)
         EXPECT_EQ(y, (QList<QByteArray>{x[3], x[2], x[0], x[1]}));
     }
 
+    // With a byte-order mark first, the title still comes in the order given.
+    const CliRun bom = kestrelCli(base + QStringList{u"--columns"_s, u"Age,UID"_s, u"--bom"_s});
+    EXPECT_TRUE(bom.out.startsWith("\xEF\xBB\xBF" "Age,UID\r\n")) << bom.out.left(20).toHex().constData();
+
     const CliRun json = kestrelCli(base + QStringList{u"--columns"_s, u"Age,UID"_s, u"--format"_s, u"json"_s});
     EXPECT_TRUE(json.out.startsWith("[\n{\"Age\":")) << json.out.left(40).constData();
 
