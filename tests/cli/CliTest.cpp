@@ -207,7 +207,7 @@ TEST_F(Cli, HelpAndVersion)
                              "3  the output could not be written", "docs/filter-language.md", "docs/fields.md"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(part))) << part;
 
-    for (const QString command : {u"walk"_s, u"players"_s, u"fields"_s}) {
+    for (const QString &command : {u"walk"_s, u"players"_s, u"fields"_s}) {
         SCOPED_TRACE(command.toStdString());
         const QByteArray own = kestrelCli({command, u"--help"_s}).out;
         EXPECT_EQ(kestrelCli({u"help"_s, command}).out, own);
