@@ -151,12 +151,15 @@ TEST_F(Cli, ExitCodeTable)
         const CliRun r = runProgram(c.program, c.args, c.stdoutFile);
         EXPECT_EQ(r.exitCode, c.code) << r.err.constData();
         EXPECT_TRUE(r.errText().contains(QString::fromUtf8(c.stderrPart))) << r.err.constData();
-        if (c.code == 0 && c.stdoutFile.isEmpty())
+        if (c.code == 0 && c.stdoutFile.isEmpty()) {
             EXPECT_FALSE(r.out.isEmpty());
-        if (c.code == 2)
+        }
+        if (c.code == 2) {
             EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
-        if (c.code != 0)
+        }
+        if (c.code != 0) {
             EXPECT_FALSE(r.err.isEmpty());
+        }
     }
 }
 
