@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -16,9 +17,12 @@ bool set(const char *name)
 
 int main(int argc, char *argv[])
 {
-    // Without a display Qt would abort inside QApplication; say so in one line instead. A platform
-    // chosen explicitly (offscreen, vnc, wayland...) is Qt's to judge.
-    if (!set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    // Without a display Qt would abort inside QApplication; say so in one line instead. Another
+    // platform chosen explicitly (offscreen, vnc, eglfs...) is Qt's to judge.
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    const bool x11 = !set("QT_QPA_PLATFORM") || std::strncmp(platform, "xcb", 3) == 0;
+    const bool wayland = !set("QT_QPA_PLATFORM") || std::strncmp(platform, "wayland", 7) == 0;
+    if ((x11 || wayland) && !(x11 && set("DISPLAY")) && !(wayland && set("WAYLAND_DISPLAY"))) {
         std::fputs("kestrel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                    "kestrel-cli reads saves without one\n", stderr);
         return 1;

@@ -148,7 +148,7 @@ int runPlayers(const QStringList &args)
             table->setFilterText(options.filter);
             table->setFiltered(true);
         }
-        table = sortTable(std::move(table), options.sort);
+        table = sortTable(std::move(table), options.sort, options.columns);
 
         ExportOptions exportOptions;
         exportOptions.shown.assign(size_t(table->fieldCount()), false);

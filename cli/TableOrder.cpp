@@ -75,10 +75,10 @@ std::vector<qint32> ranksOf(PlayerTable &table, int field)
     return ranks;
 }
 
-RowValues rowValues(const PlayerTable &table, int row)
+RowValues rowValues(const PlayerTable &table, int row, const std::vector<int> &fields)
 {
     RowValues values;
-    for (int f = 0; f < table.fieldCount(); ++f) {
+    for (int f : fields) {
         if (table.isNull(row, f))
             continue;
         switch (table.field(f).type) {
@@ -99,7 +99,8 @@ RowValues rowValues(const PlayerTable &table, int row)
 
 } // namespace
 
-std::unique_ptr<PlayerTable> sortTable(std::unique_ptr<PlayerTable> table, const std::vector<SortKey> &keys)
+std::unique_ptr<PlayerTable> sortTable(std::unique_ptr<PlayerTable> table, const std::vector<SortKey> &keys,
+                                       const std::vector<int> &fields)
 {
     if (keys.size() == 1) {
         table->setSortText(table->field(keys[0].field).name + (keys[0].descending ? QStringLiteral(":D") : QStringLiteral(":A")));
@@ -110,8 +111,10 @@ std::unique_ptr<PlayerTable> sortTable(std::unique_ptr<PlayerTable> table, const
     std::vector<std::vector<qint32>> ranks;
     for (const SortKey &key : keys)
         ranks.push_back(ranksOf(*table, key.field));
-    std::vector<int> order(size_t(table->rowCount()));
-    std::iota(order.begin(), order.end(), 0);
+    // The rows that pass the filter, in load order, then in the combined order.
+    table->setSortText(QString());
+    table->setFiltered(filtered);
+    std::vector<int> order = table->records();
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         for (size_t k = 0; k < keys.size(); ++k) {
             const qint32 ra = ranks[k][size_t(a)], rb = ranks[k][size_t(b)];
@@ -121,14 +124,15 @@ std::unique_ptr<PlayerTable> sortTable(std::unique_ptr<PlayerTable> table, const
         return false;
     });
 
+    // Only the fields to write (and the required UID) are copied: the filter has been applied.
+    std::vector<int> copied = fields;
+    if (std::find(copied.begin(), copied.end(), int(field::UID)) == copied.end())
+        copied.push_back(field::UID);
     auto sorted = std::make_unique<PlayerTable>();
     sorted->create();
-    sorted->reserve(table->rowCount());
+    sorted->reserve(int(order.size()));
     for (int row : order)
-        sorted->appendRow(rowValues(*table, row));
-    // The filter goes with the rows; the new table's load order is the combined order.
-    sorted->setFilterText(table->filterText());
-    sorted->setFiltered(filtered);
+        sorted->appendRow(rowValues(*table, row, copied));
     table->close();
     return sorted;
 }

@@ -21,11 +21,13 @@ struct SortKey
 std::vector<SortKey> parseSortKeys(const QString &text);
 
 // Orders the table's records by the keys, the first key first; ties keep the order the rows
-// were loaded in. One key is the table's own sort. The table sorts by one key only and always
-// from the load order, so sorting by the keys one after another would keep only the last key:
-// for several keys the rows are copied into a new table in the combined order, and that table is
-// returned (the old one is emptied); for one key `table` itself is sorted and returned.
-std::unique_ptr<PlayerTable> sortTable(std::unique_ptr<PlayerTable> table, const std::vector<SortKey> &keys);
+// were loaded in. One key is the table's own sort, and `table` itself is returned. The table
+// sorts by one key only and always from the load order, so sorting by the keys one after another
+// would keep only the last key's order: for several keys the records that pass the filter are
+// copied, with `fields` (those to be written) and UID, into a new unfiltered table in the
+// combined order, and that table is returned (the old one is closed).
+std::unique_ptr<PlayerTable> sortTable(std::unique_ptr<PlayerTable> table, const std::vector<SortKey> &keys,
+                                       const std::vector<int> &fields);
 
 // "Name,Age,PA" or "all": field positions in the order given. Throws UsageError on an empty list,
 // an unknown field (naming the closest) or a field given twice.

@@ -1,6 +1,7 @@
 #include "JsonExport.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace kestrel {
 
@@ -8,11 +9,11 @@ namespace {
 
 // "YYYY-MM-DD" without a temporary string; a year past 9999 (a birth year of 9999 plus a large
 // birth day) keeps all its digits.
-void appendIsoDate(QByteArray &out, const QDate &date)
+char *writeIsoDate(char *p, const QDate &date)
 {
-    char text[32];
-    int y = date.year(), m = date.month(), d = date.day();
-    char *p = text;
+    int y = date.year();
+    const int m = date.month(), d = date.day();
+    *p++ = '"';
     if (y < 0) {
         *p++ = '-';
         y = -y;
@@ -29,19 +30,13 @@ void appendIsoDate(QByteArray &out, const QDate &date)
     *p++ = '-';
     *p++ = char('0' + d / 10);
     *p++ = char('0' + d % 10);
-    out += '"';
-    out.append(text, p - text);
-    out += '"';
+    *p++ = '"';
+    return p;
 }
 
-} // namespace
-
-void appendJsonString(QByteArray &out, QStringView text)
+// Writes `text` as a JSON string at `p` (room for 2 + 6 * size bytes) and returns the end.
+char *writeJsonString(char *p, QStringView text)
 {
-    // At most 6 bytes per UTF-16 unit ("\u001f"); reserve once, write through a pointer.
-    const qsizetype start = out.size();
-    out.resize(start + 2 + 6 * text.size());
-    char *p = out.data() + start;
     *p++ = '"';
     const char16_t *s = text.utf16();
     const char16_t *const end = s + text.size();
@@ -82,7 +77,17 @@ void appendJsonString(QByteArray &out, QStringView text)
         }
     }
     *p++ = '"';
-    out.resize(p - out.data());
+    return p;
+}
+
+} // namespace
+
+void appendJsonString(QByteArray &out, QStringView text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + 2 + 6 * text.size());
+    char *end = writeJsonString(out.data() + start, text);
+    out.resize(end - out.data());
 }
 
 QByteArray jsonBytes(const PlayerTable &table, std::span<const int> fields)
@@ -94,39 +99,53 @@ QByteArray jsonBytes(const PlayerTable &table, std::span<const int> fields)
         keys.push_back(key + ':');
     }
     const std::vector<int> &records = table.records();
+    qsizetype fixed = 4;   // ",\n{" and "}"
+    for (const QByteArray &key : keys)
+        fixed += key.size() + 1 + 32;   // key, comma, the longest number, date or null
     QByteArray out;
-    out.reserve(qsizetype(records.size()) * (16 + 24 * qsizetype(fields.size())) + 4);
+    out.reserve(qsizetype(records.size()) * (fixed / 2) + 4);
     out += '[';
     bool firstRecord = true;
     for (int row : records) {
-        out += firstRecord ? "\n{" : ",\n{";
+        // Room for the whole record, then written through a pointer.
+        qsizetype need = fixed;
+        for (int f : fields)
+            if (table.field(f).type == FieldType::Text && !table.isNull(row, f))
+                need += 6 * table.textView(row, f).size();
+        const qsizetype start = out.size();
+        out.resize(start + need);
+        char *p = out.data() + start;
+        if (!firstRecord)
+            *p++ = ',';
+        *p++ = '\n';
+        *p++ = '{';
         firstRecord = false;
         for (size_t k = 0; k < fields.size(); ++k) {
             const int f = fields[k];
             if (k)
-                out += ',';
-            out += keys[k];
+                *p++ = ',';
+            std::memcpy(p, keys[k].constData(), size_t(keys[k].size()));
+            p += keys[k].size();
             if (table.isNull(row, f)) {
-                out += "null";
+                std::memcpy(p, "null", 4);
+                p += 4;
                 continue;
             }
             switch (table.field(f).type) {
             case FieldType::Integer:
-            case FieldType::Byte: {
-                char digits[16];
-                const auto end = std::to_chars(digits, digits + sizeof digits, table.intValue(row, f)).ptr;
-                out.append(digits, end - digits);
+            case FieldType::Byte:
+                p = std::to_chars(p, p + 16, table.intValue(row, f)).ptr;
                 break;
-            }
             case FieldType::Text:
-                appendJsonString(out, table.textView(row, f));
+                p = writeJsonString(p, table.textView(row, f));
                 break;
             case FieldType::DateTime:
-                appendIsoDate(out, table.dateValue(row, f));
+                p = writeIsoDate(p, table.dateValue(row, f));
                 break;
             }
         }
-        out += '}';
+        *p++ = '}';
+        out.resize(p - out.data());
     }
     out += firstRecord ? "]\n" : "\n]\n";
     return out;

@@ -151,12 +151,15 @@ TEST_F(Cli, ExitCodeTable)
         const CliRun r = runProgram(c.program, c.args, c.stdoutFile);
         EXPECT_EQ(r.exitCode, c.code) << r.err.constData();
         EXPECT_TRUE(r.errText().contains(QString::fromUtf8(c.stderrPart))) << r.err.constData();
-        if (c.code == 0 && c.stdoutFile.isEmpty())
+        if (c.code == 0 && c.stdoutFile.isEmpty()) {
             EXPECT_FALSE(r.out.isEmpty());
-        if (c.code == 2)
+        }
+        if (c.code == 2) {
             EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
-        if (c.code != 0)
+        }
+        if (c.code != 0) {
             EXPECT_FALSE(r.err.isEmpty());
+        }
     }
 }
 
@@ -207,7 +210,7 @@ TEST_F(Cli, HelpAndVersion)
                              "3  the output could not be written", "docs/filter-language.md", "docs/fields.md"})
         EXPECT_TRUE(help.contains(QString::fromUtf8(part))) << part;
 
-    for (const QString command : {u"walk"_s, u"players"_s, u"fields"_s}) {
+    for (const QString &command : {u"walk"_s, u"players"_s, u"fields"_s}) {
         SCOPED_TRACE(command.toStdString());
         const QByteArray own = kestrelCli({command, u"--help"_s}).out;
         EXPECT_EQ(kestrelCli({u"help"_s, command}).out, own);
@@ -250,6 +253,10 @@ TEST_F(Cli, ColumnsComeInTheOrderGiven)
         ASSERT_EQ(x.size(), 4);
         EXPECT_EQ(y, (QList<QByteArray>{x[3], x[2], x[0], x[1]}));
     }
+
+    // With a byte-order mark first, the title still comes in the order given.
+    const CliRun bom = kestrelCli(base + QStringList{u"--columns"_s, u"Age,UID"_s, u"--bom"_s});
+    EXPECT_TRUE(bom.out.startsWith("\xEF\xBB\xBF" "Age,UID\r\n")) << bom.out.left(20).toHex().constData();
 
     const CliRun json = kestrelCli(base + QStringList{u"--columns"_s, u"Age,UID"_s, u"--format"_s, u"json"_s});
     EXPECT_TRUE(json.out.startsWith("[\n{\"Age\":")) << json.out.left(40).constData();

@@ -105,6 +105,11 @@ TEST_F(CliPlayers, CsvWithFilterSortAndQuoting)
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_EQ(r.out, QByteArray("UID,Club,PA\r\n1,\"Club, One\",120\r\n3,None,140\r\n"));
 
+    // Quoted cells (a comma, a quote) keep their quoting when the columns move.
+    const CliRun reordered = cli({save, u"--sort"_s, u"UID:A"_s, u"--columns"_s, u"Club,PA,UID"_s});
+    ASSERT_EQ(reordered.exitCode, 0) << reordered.err.constData();
+    EXPECT_EQ(reordered.out, QByteArray("Club,PA,UID\r\n\"Club, One\",120,1\r\n\"Club \"\"Two\"\"\",160,2\r\nNone,140,3\r\n"));
+
     const CliRun noTitle = cli({save, u"--no-title"_s, u"--columns"_s, u"CA"_s, u"--sort"_s, u"CA:A"_s});
     ASSERT_EQ(noTitle.exitCode, 0) << noTitle.err.constData();
     EXPECT_EQ(noTitle.out, QByteArray("100\r\n101\r\n102\r\n"));
