@@ -1,8 +1,10 @@
 // savegen: writes the demo save or a large benchmark save.
 //   savegen demo OUT
 //   savegen large OUT [--persons N] [--players M] [--seed S]
+//   savegen progress EARLIER OUT [--seasons N]
 // Exit 0 on success, 1 when OUT cannot be written, 2 on a usage error.
 
+#include "Progress.h"
 #include "SaveGen.h"
 
 #include <QElapsedTimer>
@@ -14,7 +16,8 @@ namespace {
 int usage()
 {
     std::fputs("usage: savegen demo OUT\n"
-               "       savegen large OUT [--persons N] [--players M] [--seed S]\n",
+               "       savegen large OUT [--persons N] [--players M] [--seed S]\n"
+               "       savegen progress EARLIER OUT [--seasons N]\n",
                stderr);
     return 2;
 }
@@ -37,6 +40,21 @@ int main(int argc, char **argv)
     if (argc < 3)
         return usage();
     const QByteArray kind = argv[1];
+    if (kind == "progress") {
+        qint64 seasons = 1;
+        if (argc < 4 || !(argc == 4 || (argc == 6 && QByteArray(argv[4]) == "--seasons"
+                                        && parseCount(argv[5], 100, seasons) && seasons > 0)))
+            return usage();
+        QString error;
+        qint64 players = 0;
+        const QString out = QString::fromLocal8Bit(argv[3]);
+        if (writeProgressSave(QString::fromLocal8Bit(argv[2]), out, int(seasons), &error, &players) != 0) {
+            std::fprintf(stderr, "savegen: %s\n", qPrintable(error));
+            return 1;
+        }
+        std::fprintf(stderr, "savegen: %s: %lld players, %lld season(s) on\n", qPrintable(out), players, seasons);
+        return 0;
+    }
     const QString out = QString::fromLocal8Bit(argv[2]);
 
     QElapsedTimer timer;
