@@ -366,15 +366,15 @@ namespace {
 
 using Node = FilterExpression::Node;
 
-int lookUpField(const QString &name)
+int lookUpField(const QString &name, std::span<const FieldDef> fields)
 {
-    const auto &fields = playerFields();
-    for (int i = 0; i < kFieldCount; ++i) {
+    const int count = int(fields.size());
+    for (int i = 0; i < count; ++i) {
         if (fields[i].name == name)
             return i;
     }
     // Field names are unique without regard to case, so a differently cased name is unambiguous
-    for (int i = 0; i < kFieldCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
@@ -400,7 +400,8 @@ constexpr int kMaxNesting = 256;
 class Parser
 {
 public:
-    explicit Parser(std::vector<Token> tokens) : m_tokens(std::move(tokens)) {}
+    Parser(std::vector<Token> tokens, std::span<const FieldDef> fields)
+        : m_tokens(std::move(tokens)), m_fields(fields) {}
 
     std::unique_ptr<Node> parseAll()
     {
@@ -490,10 +491,10 @@ private:
         if (t.kind != Tok::Ident && t.kind != Tok::QuotedIdent)
             fail(QStringLiteral("expected a field name, found %1").arg(describe(t)), t.pos);
 
-        const int field = lookUpField(t.text);
+        const int field = lookUpField(t.text, m_fields);
         if (field < 0)
             fail(QStringLiteral("unknown field %1").arg(quoted(t.text)), t.pos);
-        const FieldDef &def = playerFields()[field];
+        const FieldDef &def = m_fields[size_t(field)];
 
         auto node = std::make_unique<Node>();
         node->field = field;
@@ -554,6 +555,7 @@ private:
     }
 
     std::vector<Token> m_tokens;
+    std::span<const FieldDef> m_fields;
     size_t m_at = 0;
     int m_depth = 0;
 };
@@ -565,10 +567,16 @@ FilterExpression::~FilterExpression() = default;
 
 std::unique_ptr<FilterExpression> FilterExpression::parse(const QString &text)
 {
+    return parse(text, playerFields());
+}
+
+std::unique_ptr<FilterExpression> FilterExpression::parse(const QString &text,
+                                                          std::span<const FieldDef> fields)
+{
     std::unique_ptr<FilterExpression> e(new FilterExpression);
     if (text.trimmed().isEmpty())
         return e;
-    Parser parser(tokenize(text));
+    Parser parser(tokenize(text), fields);
     e->m_root = parser.parseAll();
     return e;
 }

@@ -7,6 +7,7 @@
 #include <QStringMatcher>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace kestrel {
@@ -33,8 +34,10 @@ class FilterExpression
 public:
     struct Node;
 
-    // An empty or blank text gives an expression that keeps every row.
+    // An empty or blank text gives an expression that keeps every row. Field names are looked up
+    // in `fields` (the first overload: the 70 player fields); field numbers are their positions.
     static std::unique_ptr<FilterExpression> parse(const QString &text);
+    static std::unique_ptr<FilterExpression> parse(const QString &text, std::span<const FieldDef> fields);
     ~FilterExpression();
 
     // Keeps the rows of `rows` (ascending row numbers) that pass, in their order. Works column

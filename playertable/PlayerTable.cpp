@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <type_traits>
 
 namespace kestrel {
@@ -55,10 +56,12 @@ const char *kindName(FieldType type)
 }
 
 // Nothing is stored before every value of the row has passed.
-void checkRow(const RowValues &values)
+void checkRow(std::span<const FieldValue> values, const std::vector<FieldDef> &fields)
 {
-    const auto &fields = playerFields();
-    for (int i = 0; i < kFieldCount; ++i) {
+    if (values.size() != fields.size())
+        throw TableError(QStringLiteral("A row of %1 values for a table of %2 fields")
+                             .arg(qsizetype(values.size())).arg(qsizetype(fields.size())).toStdString());
+    for (size_t i = 0; i < fields.size(); ++i) {
         const FieldDef &def = fields[i];
         const FieldValue &v = values[i];
         if (std::holds_alternative<std::monostate>(v))
@@ -99,7 +102,9 @@ void checkRow(const RowValues &values)
 
 struct PlayerTable::Impl
 {
-    std::array<Column, kFieldCount> columns;
+    std::vector<FieldDef> fields;
+    QHash<QString, int> byName;
+    std::vector<Column> columns;
     int rowCount = 0;
     bool open = false;
 
@@ -118,7 +123,7 @@ struct PlayerTable::Impl
     bool eof = false;
 
     // Collation ranks of text columns for sorting, kept until the rows change.
-    mutable std::array<std::vector<qint32>, kFieldCount> textRanks;
+    mutable std::vector<std::vector<qint32>> textRanks;
     mutable QString ranksLocale;
     mutable bool hasRanks = false;
 
@@ -126,14 +131,17 @@ struct PlayerTable::Impl
     int suspended = 0;
     bool pending = false;
 
-    Impl()
+    explicit Impl(std::vector<FieldDef> defs)
+        : fields(std::move(defs)), columns(fields.size()), textRanks(fields.size())
     {
-        const auto &fields = playerFields();
-        for (int i = 0; i < kFieldCount; ++i) {
+        for (size_t i = 0; i < fields.size(); ++i) {
             columns[i].type = fields[i].type;
             columns[i].size = fields[i].size;
+            byName.insert(fields[i].name, int(i));
         }
     }
+
+    int fieldCount() const { return int(fields.size()); }
 
     void rowsChanged()
     {
@@ -332,8 +340,8 @@ struct PlayerTable::Impl
     {
         if (!open)
             throw TableError("The player table is closed: no row can be appended");
-        checkRow(values);
-        for (int i = 0; i < kFieldCount; ++i) {
+        checkRow(std::span<const FieldValue>(values.data(), values.size()), fields);
+        for (size_t i = 0; i < columns.size(); ++i) {
             Column &c = columns[i];
             auto &v = values[i];
             const bool isNull = std::holds_alternative<std::monostate>(v)
@@ -375,31 +383,39 @@ struct PlayerTable::Impl
     }
 };
 
-PlayerTable::PlayerTable() : d(std::make_unique<Impl>())
+PlayerTable::PlayerTable()
+    : PlayerTable(std::vector<FieldDef>(playerFields().begin(), playerFields().end()))
+{
+}
+
+PlayerTable::PlayerTable(std::vector<FieldDef> fields) : d(std::make_unique<Impl>(std::move(fields)))
 {
     create();
+}
+
+int PlayerTable::fieldCount() const
+{
+    return d->fieldCount();
+}
+
+const std::vector<FieldDef> &PlayerTable::fields() const
+{
+    return d->fields;
 }
 
 PlayerTable::~PlayerTable() = default;
 
 const FieldDef &PlayerTable::field(int i) const
 {
-    if (i < 0 || i >= kFieldCount)
+    if (i < 0 || i >= d->fieldCount())
         throw TableError(QStringLiteral("Field number %1 out of range 0..%2")
-                             .arg(i).arg(kFieldCount - 1).toStdString());
-    return playerFields()[i];
+                             .arg(i).arg(d->fieldCount() - 1).toStdString());
+    return d->fields[size_t(i)];
 }
 
 int PlayerTable::fieldIndex(const QString &name) const
 {
-    static const QHash<QString, int> byName = [] {
-        QHash<QString, int> h;
-        const auto &fields = playerFields();
-        for (int i = 0; i < kFieldCount; ++i)
-            h.insert(fields[i].name, i);
-        return h;
-    }();
-    return byName.value(name, -1);
+    return d->byName.value(name, -1);
 }
 
 int PlayerTable::fieldByName(const QString &name) const
@@ -449,6 +465,11 @@ void PlayerTable::appendRow(RowValues &&values)
     d->append(std::move(values));
 }
 
+void PlayerTable::appendRow(std::span<const FieldValue> values)
+{
+    d->append(values);
+}
+
 void PlayerTable::reserve(int rows)
 {
     for (Column &c : d->columns) {
@@ -468,65 +489,65 @@ int PlayerTable::rowCount() const
 
 namespace {
 
-void checkCell(int row, int rowCount, int field)
+void checkCell(int row, int rowCount, int field, int fieldCount)
 {
     if (row < 0 || row >= rowCount)
         throw TableError(QStringLiteral("Row %1 out of range 0..%2")
                              .arg(row).arg(rowCount - 1).toStdString());
-    if (field < 0 || field >= kFieldCount)
+    if (field < 0 || field >= fieldCount)
         throw TableError(QStringLiteral("Field number %1 out of range 0..%2")
-                             .arg(field).arg(kFieldCount - 1).toStdString());
+                             .arg(field).arg(fieldCount - 1).toStdString());
 }
 
 } // namespace
 
 bool PlayerTable::isNull(int row, int field) const
 {
-    checkCell(row, d->rowCount, field);
+    checkCell(row, d->rowCount, field, d->fieldCount());
     const Column &c = d->columns[field];
     return c.nullCount > 0 && c.nulls[row];
 }
 
 qint32 PlayerTable::intValue(int row, int field) const
 {
-    checkCell(row, d->rowCount, field);
+    checkCell(row, d->rowCount, field, d->fieldCount());
     const Column &c = d->columns[field];
     switch (c.type) {
     case FieldType::Integer: return c.ints[row];
     case FieldType::Byte: return c.bytes[row];
     default:
         throw TableError(QStringLiteral("Field \"%1\" is not a number field")
-                             .arg(playerFields()[field].name).toStdString());
+                             .arg(d->fields[size_t(field)].name).toStdString());
     }
 }
 
 QString PlayerTable::textValue(int row, int field) const
 {
-    checkCell(row, d->rowCount, field);
+    checkCell(row, d->rowCount, field, d->fieldCount());
     const Column &c = d->columns[field];
     if (c.type != FieldType::Text)
         throw TableError(QStringLiteral("Field \"%1\" is not a text field")
-                             .arg(playerFields()[field].name).toStdString());
+                             .arg(d->fields[size_t(field)].name).toStdString());
     return c.texts[row];
 }
 
 QStringView PlayerTable::textView(int row, int field) const
 {
-    checkCell(row, d->rowCount, field);
+    checkCell(row, d->rowCount, field, d->fieldCount());
     const Column &c = d->columns[field];
     if (c.type != FieldType::Text)
         throw TableError(QStringLiteral("Field \"%1\" is not a text field")
-                             .arg(playerFields()[field].name).toStdString());
+                             .arg(d->fields[size_t(field)].name).toStdString());
     return c.texts[row];
 }
 
 QDate PlayerTable::dateValue(int row, int field) const
 {
-    checkCell(row, d->rowCount, field);
+    checkCell(row, d->rowCount, field, d->fieldCount());
     const Column &c = d->columns[field];
     if (c.type != FieldType::DateTime)
         throw TableError(QStringLiteral("Field \"%1\" is not a date field")
-                             .arg(playerFields()[field].name).toStdString());
+                             .arg(d->fields[size_t(field)].name).toStdString());
     return c.dates[row];
 }
 
@@ -546,7 +567,7 @@ QString PlayerTable::valueText(int row, int field) const
 
 void PlayerTable::setFilterText(const QString &expression)
 {
-    auto parsed = FilterExpression::parse(expression);   // throws; nothing changed yet
+    auto parsed = FilterExpression::parse(expression, d->fields);   // throws; nothing changed yet
     d->filterText = expression;
     d->filter = std::move(parsed);
     if (d->filtered)

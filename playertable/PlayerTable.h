@@ -34,21 +34,24 @@ public:
 using FieldValue = std::variant<std::monostate, qint64, QString, QDate>;
 using RowValues = std::array<FieldValue, kFieldCount>;
 
-// The in-memory player table (the window's FDMemTable1): columnar storage for the 70 fields,
-// an optional filter and a sort order, both kept as a view of row numbers.
+// The in-memory player table (the window's FDMemTable1): columnar storage for its fields (the
+// 70 player fields unless another schema is given), an optional filter and a sort order, both
+// kept as a view of row numbers.
 //
 // Rows are numbered 0..rowCount()-1 in append order. Records are the rows that pass the filter
 // (all rows when filtering is off) in sort order; record k (0-based) is row rowAt(k).
 class PlayerTable
 {
 public:
-    PlayerTable();
+    PlayerTable();                                      // the 70 player fields
+    explicit PlayerTable(std::vector<FieldDef> fields);  // any schema; names unique without case
     ~PlayerTable();
     PlayerTable(const PlayerTable &) = delete;
     PlayerTable &operator=(const PlayerTable &) = delete;
 
     // --- definitions and life cycle
-    int fieldCount() const { return kFieldCount; }
+    int fieldCount() const;
+    const std::vector<FieldDef> &fields() const;
     const FieldDef &field(int i) const;
     int fieldIndex(const QString &name) const;   // -1 when no field has that name
     int fieldByName(const QString &name) const;  // throws TableError when no field has that name
@@ -63,6 +66,8 @@ public:
     void appendRow(const RowValues &values);
     // Same with a moved row (the fast path of the row assembly).
     void appendRow(RowValues &&values);
+    // Any schema: one value per field, in field order; a count other than fieldCount() throws.
+    void appendRow(std::span<const FieldValue> values);
     void reserve(int rows);
 
     int rowCount() const;

@@ -83,7 +83,18 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"not not Age = 30", {2}},
         MatchCase{"适应 >= 10", {1, 5}},                           // Chinese field, bare
         MatchCase{"\"适应\" >= 10 and \"Name\" like '%三'", {5}},   // and quoted
-        MatchCase{"PA >= 100 and PA <= 200 and CA >= 100 and CA <= 200", {1, 2, 4}}));
+        MatchCase{"PA >= 100 and PA <= 200 and CA >= 100 and CA <= 200", {1, 2, 4}},
+        // `and` binds tighter than `or`, on either side of it
+        MatchCase{"Age = 20 or Age = 51 and CA = 100", {1}},
+        MatchCase{"CA = 90 and Age = 50 or Age = 14", {3, 4}},
+        MatchCase{"not Age = 20 and CA = 120 or PA = 99", {6}},
+        // a prefix and a suffix of a like pattern may not share characters
+        MatchCase{"Club like 'None%None'", {}},
+        MatchCase{"Club like 'No%ne'", {1, 6}},
+        // a null text fails every comparison; it is not an empty text
+        MatchCase{"Nation <> 'China'", {2, 3, 4}},
+        MatchCase{"Nation < 'D'", {1, 5}},
+        MatchCase{"not Nation = 'China'", {2, 3, 4, 6}}));
 
 struct ErrorCase
 {

@@ -291,3 +291,43 @@ TEST(PlayerTableNotifications, SuspendedChangesRunTheListenerOnceWhenResumed)
 }
 
 } // namespace
+
+// A table of another schema: the same storage, filter, sort and access by its own field numbers.
+TEST(PlayerTableSchema, AnyFieldListWorksLikeThePlayerFields)
+{
+    PlayerTable table({{QStringLiteral("Id"), FieldType::Integer, 0, true},
+                       {QStringLiteral("Who"), FieldType::Text, 4, false},
+                       {QStringLiteral("When"), FieldType::DateTime, 0, false},
+                       {QStringLiteral("Step"), FieldType::Byte, 0, false}});
+    ASSERT_EQ(table.fieldCount(), 4);
+    EXPECT_EQ(table.fields()[1].name, u"Who");
+    EXPECT_EQ(table.fieldIndex(QStringLiteral("Step")), 3);
+    EXPECT_EQ(table.fieldIndex(QStringLiteral("UID")), -1);
+    const std::vector<std::vector<FieldValue>> rows{
+        {qint64(1), QStringLiteral("Carlos"), QDate(2001, 2, 3), qint64(-5)},
+        {qint64(2), FieldValue{}, QDate(), qint64(7)},
+        {qint64(3), QStringLiteral("Al"), QDate(1999, 1, 1), qint64(7)},
+    };
+    for (const auto &r : rows)
+        table.appendRow(r);
+    EXPECT_THROW(table.appendRow(std::vector<FieldValue>{qint64(4)}), TableError);
+    EXPECT_THROW(table.appendRow(std::vector<FieldValue>{qint64(4), FieldValue{}, FieldValue{}, qint64(300)}),
+                 TableError);
+    EXPECT_THROW(table.appendRow(plainRow(9)), TableError);
+    ASSERT_EQ(table.rowCount(), 3);
+    EXPECT_EQ(table.textValue(0, 1), u"Carl");
+    EXPECT_TRUE(table.isNull(1, 1));
+    EXPECT_TRUE(table.isNull(1, 2));
+    EXPECT_EQ(table.dateValue(2, 2), QDate(1999, 1, 1));
+    EXPECT_EQ(table.intValue(0, 3), -5);
+    EXPECT_THROW(table.intValue(0, 4), TableError);
+
+    table.setFilterText(QStringLiteral("Step >= 0 or Who like 'C%'"));
+    table.setFiltered(true);
+    table.setSortText(QStringLiteral("When:D"));
+    std::vector<int> ids;
+    for (int r : table.records())
+        ids.push_back(table.intValue(r, 0));
+    EXPECT_EQ(ids, (std::vector<int>{1, 3, 2}));
+    EXPECT_THROW(table.setFilterText(QStringLiteral("PA > 1")), FilterError);
+}

@@ -88,4 +88,23 @@ TEST(Header, GameDateCountsDaysAndYearsOf365DaysFrom2022)
     EXPECT_EQ(gameDateFrom(65535, 255), QDate(2022, 1, 1).addDays(65535 + 255 * 365));
 }
 
+// The day count is two bytes: counts of 256 and more need the high byte read from the file.
+TEST(Header, GameDateReadFromTheFile)
+{
+    const struct { quint16 days; quint8 years; QDate date; } cases[] = {
+        {255, 0, QDate(2022, 9, 13)},
+        {256, 0, QDate(2022, 9, 14)},
+        {300, 2, QDate(2024, 10, 27)},
+        {0x1234, 1, QDate(2023, 1, 1).addDays(0x1234)},
+    };
+    for (const auto &c : cases) {
+        sg::SaveRecipe recipe = smallWorld();
+        recipe.dateDays = c.days;
+        recipe.dateYears = c.years;
+        const auto w = walk(sg::writeSave(recipe));
+        EXPECT_TRUE(w->complete()) << c.days;
+        EXPECT_EQ(w->data.gameDate, c.date) << c.days;
+    }
+}
+
 } // namespace

@@ -40,6 +40,37 @@ QByteArray fakeNation()
     return b;
 }
 
+// A near-copy of the start of club 1 (id 1, then two strings) that fails exactly one shape
+// condition of the club resync search. It stands in club 0's trailer, before the real club 1,
+// so a search that skips that condition takes it for club 1.
+enum class Flaw { None, FirstLength0, FirstLength255, FirstLastByteZero, FirstTerminator,
+                  SecondLength0, SecondLength255, SecondLastByteZero, SecondTerminator, ByteAfterSecond };
+
+QByteArray clubDecoy(Flaw flaw)
+{
+    QByteArray b;
+    auto i32 = [&b](qint32 v) { b.append(QByteArray(4, 0)); qToLittleEndian<qint32>(v, b.data() + b.size() - 4); };
+    auto string = [&](QByteArray text, bool first) {
+        const bool zeroLength = flaw == (first ? Flaw::FirstLength0 : Flaw::SecondLength0);
+        const bool longLength = flaw == (first ? Flaw::FirstLength255 : Flaw::SecondLength255);
+        if (longLength)
+            text = QByteArray(255, 'q');
+        if (flaw == (first ? Flaw::FirstLastByteZero : Flaw::SecondLastByteZero))
+            text.back() = '\0';
+        i32(zeroLength ? 0 : qint32(text.size()));
+        if (!zeroLength)
+            b.append(text);
+        b.append(flaw == (first ? Flaw::FirstTerminator : Flaw::SecondTerminator) ? 'x' : '\0');
+    };
+    i32(1);
+    i32(0);
+    string("Dec", true);    // the terminator is followed by the second length's first byte
+    string("oy", false);
+    b.append(flaw == Flaw::ByteAfterSecond ? '\0' : '\x7f');
+    b.append(QByteArray(40, char(0x91)));
+    return b;
+}
+
 // First byte of club 1 in smallWorld when club 0 has no trailer.
 qint64 secondClub(const sg::SaveLayout &l) { return l.clubSection + 12 + 8 + 4 + 10 + 1 + 4 + 1 + 1 + 4 + 1 + 4 + 336; }
 
@@ -127,6 +158,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Beijing FC"}, "club 0: the record starting here ends at",
                  [](const sg::SaveLayout &l) { return l.clubSection + 12 + 34 + 4 - 100000 + 336; }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ClubSection, DecoyFailingOneShapeConditionIsSteppedOver)
+{
+    const struct { const char *name; Flaw flaw; } cases[] = {
+        {"first length 0", Flaw::FirstLength0},
+        {"first length 255", Flaw::FirstLength255},
+        {"first string's last byte zero", Flaw::FirstLastByteZero},
+        {"first terminator not zero", Flaw::FirstTerminator},
+        {"second length 0", Flaw::SecondLength0},
+        {"second length 255", Flaw::SecondLength255},
+        {"second string's last byte zero", Flaw::SecondLastByteZero},
+        {"second terminator not zero", Flaw::SecondTerminator},
+        {"byte after the second terminator zero", Flaw::ByteAfterSecond},
+    };
+    for (const auto &c : cases) {
+        sg::SaveRecipe recipe = smallWorld();
+        recipe.clubs[0].trailer = clubDecoy(c.flaw);
+        const auto w = walk(sg::writeSave(recipe));
+        EXPECT_EQ(w->data.clubs, kAllClubs) << c.name;
+        EXPECT_TRUE(w->data.clubSectionEnd.isEmpty()) << c.name << ": " << w->data.clubSectionEnd.toStdString();
+    }
+    // The same decoy without a flaw is club 1.
+    sg::SaveRecipe recipe = smallWorld();
+    recipe.clubs[0].trailer = clubDecoy(Flaw::None);
+    const auto w = walk(sg::writeSave(recipe));
+    ASSERT_GE(w->data.clubs.size(), 2);
+    EXPECT_EQ(w->data.clubs[1], u"Dec");
+}
 
 struct NationCase
 {
