@@ -7,3 +7,4 @@
 // cannot be opened.
 int runWalk(const QStringList &args);
 int runPlayers(const QStringList &args);
+int runProgress(const QStringList &args);   // ProgressCommand.cpp

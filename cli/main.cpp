@@ -10,6 +10,9 @@ const char kUsage[] =
     "usage: kestrel-cli walk SAVE\n"
     "       kestrel-cli players SAVE [--filter EXPR] [--sort TEXT] [--columns LIST|all]\n"
     "                               [--format csv|xls|json] [--output FILE] [--no-title]\n"
+    "       kestrel-cli progress EARLIER LATER [--filter EXPR] [--status both|new|gone|all]\n"
+    "                               [--sort TEXT] [--columns LIST|all] [--format csv|json|xlsx]\n"
+    "                               [-o FILE] [--no-title]\n"
     "       kestrel-cli --help\n";
 
 } // namespace
@@ -31,6 +34,8 @@ int main(int argc, char *argv[])
         return runWalk(args);
     if (command == QLatin1String("players"))
         return runPlayers(args);
+    if (command == QLatin1String("progress"))
+        return runProgress(args);
     std::fprintf(stderr, "kestrel-cli: unknown command '%s'\n%s", qPrintable(command), kUsage);
     return 2;
 }

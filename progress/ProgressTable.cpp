@@ -208,3 +208,14 @@ void applyQuery(PlayerTable &table, const QString &freeFilter, StatusChoice stat
 }
 
 } // namespace kestrel::progress
+
+namespace kestrel::progress {
+
+Progress queryProgress(const ProgressQuery &query, MessageLanguage language)
+{
+    Progress progress = loadProgress(query.earlierPath, query.laterPath, language);
+    applyQuery(*progress.table, query.filter, query.status, query.sort);
+    return progress;
+}
+
+} // namespace kestrel::progress

@@ -89,3 +89,20 @@ QString queryFilter(const QString &freeFilter, StatusChoice status);
 void applyQuery(PlayerTable &table, const QString &freeFilter, StatusChoice status, const QString &sort);
 
 } // namespace kestrel::progress
+
+namespace kestrel::progress {
+
+// What `kestrel-cli progress` asks for, and the window's first view of a pair.
+struct ProgressQuery
+{
+    QString earlierPath, laterPath;
+    QString filter;                          // free filter in the table's language
+    StatusChoice status = StatusChoice::All;
+    QString sort;                            // "" for kDefaultSort
+};
+
+// Loads both saves, builds their progress and applies the query. Throws ProgressLoadError
+// (a save did not load), FilterError or TableError (the filter or the sort is wrong).
+Progress queryProgress(const ProgressQuery &query, MessageLanguage language = MessageLanguage::English);
+
+} // namespace kestrel::progress

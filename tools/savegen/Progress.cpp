@@ -140,7 +140,7 @@ SaveRecipe progressRecipe(const SaveRecipe &earlier, int seasons, quint32 seed)
             if (index < 0 || size_t(index) >= later.players.size())
                 continue;
             const int age = year - int(u16(person.block, 22));
-            if ((age >= 34 && rng.chance(0.45)) || age >= 39) {
+            if ((age >= 34 && rng.chance(0.3)) || age >= 39) {
                 person.playerIndex(-1);          // retired: still a person, no longer a player
                 continue;
             }
