@@ -5,6 +5,8 @@
 #include "savefile/SaveData.h"
 #include "savefile/SaveError.h"
 
+#include <algorithm>
+
 namespace kestrel::progress {
 
 namespace {
@@ -216,6 +218,49 @@ Progress queryProgress(const ProgressQuery &query, MessageLanguage language)
     Progress progress = loadProgress(query.earlierPath, query.laterPath, language);
     applyQuery(*progress.table, query.filter, query.status, query.sort);
     return progress;
+}
+
+} // namespace kestrel::progress
+
+namespace kestrel::progress {
+
+QString nextSortText(const QString &current, const QString &fieldName)
+{
+    const QString descending = fieldName + QStringLiteral(":D");
+    return current == descending ? fieldName + QStringLiteral(":A") : descending;
+}
+
+int changeSign(const PlayerTable &table, int row, int field)
+{
+    if (field < pfield::FirstTracked || (field - pfield::FirstTracked) % 2 == 0 || field >= table.fieldCount()
+        || table.isNull(row, field))
+        return 0;
+    const qint32 v = table.intValue(row, field);
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+std::vector<ProfileLine> profileLines(const PlayerTable &table, int row)
+{
+    std::vector<ProfileLine> lines;
+    const std::vector<int> &tracked = trackedFields();
+    for (int f = 0; f < field::PersonOffset; ++f) {
+        ProfileLine line;
+        line.field = table.field(f).name;
+        line.now = table.valueText(row, f);
+        if (f == field::Club) {
+            line.before = table.valueText(row, pfield::Club0);
+        } else if (const auto it = std::find(tracked.begin(), tracked.end(), f); it != tracked.end()) {
+            const int k = int(it - tracked.begin());
+            line.before = table.valueText(row, earlierField(k));
+            if (!table.isNull(row, changeField(k))) {
+                const qint32 change = table.intValue(row, changeField(k));
+                line.change = change > 0 ? QStringLiteral("+%1").arg(change) : QString::number(change);
+                line.sign = change > 0 ? 1 : change < 0 ? -1 : 0;
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 } // namespace kestrel::progress

@@ -106,3 +106,25 @@ struct ProgressQuery
 Progress queryProgress(const ProgressQuery &query, MessageLanguage language = MessageLanguage::English);
 
 } // namespace kestrel::progress
+
+namespace kestrel::progress {
+
+// The sort text after a click on the header of `fieldName`: descending first, ascending on a
+// second click of the same header (as the player grid does).
+QString nextSortText(const QString &current, const QString &fieldName);
+
+// +1 for a rise, -1 for a fall, 0 otherwise (no change, an empty one, or a field that is not a
+// change field).
+int changeSign(const PlayerTable &table, int row, int field);
+
+// One line of a player's profile: a player field with its value now, its earlier value and the
+// change ("+3", "-2", "0"; "" where the field has none or the player is new or gone).
+struct ProfileLine
+{
+    QString field, now, before, change;
+    int sign = 0;
+};
+// The 68 player fields before the two file offsets, the club with Club0 as its earlier value.
+std::vector<ProfileLine> profileLines(const PlayerTable &table, int row);
+
+} // namespace kestrel::progress

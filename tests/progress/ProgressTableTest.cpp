@@ -178,3 +178,26 @@ TEST(ProgressTable, FilterAndSortOverTheNewFields)
     EXPECT_THROW(applyQuery(*p.table, QStringLiteral("CA > 0) or (CA > 0"), StatusChoice::New, QString()), FilterError);
     EXPECT_EQ(queryFilter(QStringLiteral(" dCA > 5 "), StatusChoice::Gone), QStringLiteral("Status = 'gone' and (dCA > 5)"));
 }
+
+TEST(ProgressTable, ProfileAndWindowHelpers)
+{
+    const Progress p = sample();
+    const PlayerTable &t = *p.table;
+    const std::vector<ProfileLine> lines = profileLines(t, 1);   // UID 2: fell, changed club
+    ASSERT_EQ(lines.size(), size_t(field::PersonOffset));
+    EXPECT_EQ(lines[field::Club].now, QStringLiteral("利物浦"));
+    EXPECT_EQ(lines[field::Club].before, QStringLiteral("曼城"));
+    EXPECT_EQ(lines[field::CA].before, QStringLiteral("150"));
+    EXPECT_EQ(lines[field::CA].change, QStringLiteral("-9"));
+    EXPECT_EQ(lines[field::CA].sign, -1);
+    EXPECT_EQ(lines[field::Age].change, QStringLiteral("+1"));
+    EXPECT_EQ(lines[field::Name].change, QString());
+    EXPECT_EQ(profileLines(t, 0)[field::CA].before, QString());   // new
+
+    EXPECT_EQ(changeSign(t, 2, changeField(1)), 1);     // UID 1 dCA +18
+    EXPECT_EQ(changeSign(t, 2, earlierField(1)), 0);    // CA0 is no change
+    EXPECT_EQ(changeSign(t, 0, changeField(1)), 0);     // new: empty
+    EXPECT_EQ(nextSortText(QStringLiteral("dCA:D"), QStringLiteral("dCA")), QStringLiteral("dCA:A"));
+    EXPECT_EQ(nextSortText(QStringLiteral("dCA:A"), QStringLiteral("dCA")), QStringLiteral("dCA:D"));
+    EXPECT_EQ(nextSortText(QStringLiteral("dCA:D"), QStringLiteral("Age")), QStringLiteral("Age:D"));
+}
