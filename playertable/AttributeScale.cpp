@@ -21,13 +21,12 @@ qint8 scaleAttribute(qint8 raw, quint16 ca)
     return qint8(quint8(quint64(n) & 0xFFu));
 }
 
-QString positionSummary(const quint8 (&ratings)[15])
+qsizetype positionSummary(const quint8 (&ratings)[15], char16_t (&text)[45])
 {
     quint8 v[15];
     std::copy(std::begin(ratings), std::end(ratings), v);
     const auto &names = positionNames();
-    QString text;
-    text.reserve(44);
+    qsizetype n = 0;
     for (int round = 0; round < 15; ++round) {
         int best = 15;
         int pick = -1;
@@ -40,11 +39,18 @@ QString positionSummary(const quint8 (&ratings)[15])
         if (pick < 0)
             break;
         v[pick] = 0;
-        if (!text.isEmpty())
-            text += QLatin1Char('/');
-        text += names[pick];
+        if (n > 0)
+            text[n++] = u'/';
+        for (QChar c : names[pick])
+            text[n++] = c.unicode();
     }
-    return text;
+    return n;
+}
+
+QString positionSummary(const quint8 (&ratings)[15])
+{
+    char16_t text[45];
+    return QString(reinterpret_cast<const QChar *>(text), positionSummary(ratings, text));
 }
 
 QString positionSummary(const PlayerItem &player)

@@ -182,7 +182,7 @@ public:
 
     bool matchesAll() const { return m_matchesAll; }
 
-    bool matches(const QString &s) const
+    bool matches(QStringView s) const
     {
         if (m_exact)
             return s == m_prefix;
@@ -196,7 +196,7 @@ public:
         qsizetype pos = m_prefix.size();
         const qsizetype end = size - m_suffix.size();
         for (const QStringMatcher &m : m_middle) {
-            const qsizetype at = m.indexIn(QStringView(s), pos);
+            const qsizetype at = m.indexIn(s, pos);
             if (at < 0 || at + m.pattern().size() > end)
                 return false;
             pos = at + m.pattern().size();
@@ -226,8 +226,8 @@ bool compareValues(Cmp op, const T &a, const T &b)
 }
 
 // Keeps the rows whose value passes `keep`; a null value never passes.
-template <typename T, typename Keep>
-void keepIf(std::vector<int> &rows, const T *data, const quint8 *nulls, Keep keep)
+template <typename Data, typename Keep>
+void keepIf(std::vector<int> &rows, const Data &data, const quint8 *nulls, Keep keep)
 {
     int *out = rows.data();
     const int *in = rows.data();
@@ -260,6 +260,13 @@ void keepCompared(std::vector<int> &rows, const T *data, const quint8 *nulls, Cm
     case Cmp::Ne: keepIf(rows, data, nulls, [v](T x) { return qint64(x) != v; }); break;
     }
 }
+
+// A text column read by row number, as keepIf reads an array.
+struct TextColumn
+{
+    const ColumnData &column;
+    QStringView operator[](int row) const { return column.text(row); }
+};
 
 void removeNulls(std::vector<int> &rows, const quint8 *nulls)
 {
@@ -304,8 +311,10 @@ struct FilterExpression::Node
         }
         case Kind::TextCompare: {
             const ColumnData col = columns(field);
-            keepIf(rows, col.texts, col.nulls,
-                   [this](const QString &s) { return compareValues(cmp, s, text); });
+            const QStringView value(text);
+            const Cmp op = cmp;
+            keepIf(rows, TextColumn{col}, col.nulls,
+                   [op, value](QStringView s) { return compareValues(op, s, value); });
             return;
         }
         case Kind::Like: {
@@ -320,9 +329,9 @@ struct FilterExpression::Node
             }
             const LikePattern &p = *like;
             if (negated)
-                keepIf(rows, col.texts, col.nulls, [&p](const QString &s) { return !p.matches(s); });
+                keepIf(rows, TextColumn{col}, col.nulls, [&p](QStringView s) { return !p.matches(s); });
             else
-                keepIf(rows, col.texts, col.nulls, [&p](const QString &s) { return p.matches(s); });
+                keepIf(rows, TextColumn{col}, col.nulls, [&p](QStringView s) { return p.matches(s); });
             return;
         }
         case Kind::And:

@@ -19,9 +19,15 @@ struct ColumnData
     FieldType type = FieldType::Integer;
     const qint32 *ints = nullptr;
     const qint8 *bytes = nullptr;
-    const QString *texts = nullptr;
-    const QDate *dates = nullptr;
+    const char16_t *chars = nullptr;     // texts: row r is chars[offsets[r]] .. chars[offsets[r + 1]]
+    const quint32 *offsets = nullptr;
+    const qint64 *days = nullptr;        // dates as Julian day numbers
     const quint8 *nulls = nullptr;
+
+    QStringView text(int row) const
+    {
+        return QStringView(chars + offsets[row], qsizetype(offsets[row + 1] - offsets[row]));
+    }
 };
 
 using ColumnLookup = std::function<ColumnData(int field)>;

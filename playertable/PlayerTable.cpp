@@ -17,25 +17,37 @@ namespace kestrel {
 
 namespace {
 
+// One column, stored by its type: integers and bytes in flat arrays, texts in one pool of UTF-16
+// code units with an offset per row (text r is chars[offsets[r]] .. chars[offsets[r + 1]]),
+// dates as Julian day numbers. Nulls are a byte per row, kept only once a null arrives.
 struct Column
 {
     FieldType type = FieldType::Integer;
     int size = 0;
     std::vector<qint32> ints;
     std::vector<qint8> bytes;
-    std::vector<QString> texts;
-    std::vector<QDate> dates;
+    std::vector<char16_t> chars;
+    std::vector<quint32> offsets{0};
+    std::vector<qint64> days;
     std::vector<quint8> nulls;
     qsizetype nullCount = 0;
 
     void clear()
     {
-        ints.clear();
-        bytes.clear();
-        texts.clear();
-        dates.clear();
-        nulls.clear();
+        // The memory goes too: a large table should not stay allocated behind a smaller one.
+        std::vector<qint32>().swap(ints);
+        std::vector<qint8>().swap(bytes);
+        std::vector<char16_t>().swap(chars);
+        std::vector<quint32>{0}.swap(offsets);
+        std::vector<qint64>().swap(days);
+        std::vector<quint8>().swap(nulls);
         nullCount = 0;
+    }
+
+    QStringView text(int row) const
+    {
+        const quint32 at = offsets[size_t(row)];
+        return QStringView(chars.data() + at, qsizetype(offsets[size_t(row) + 1] - at));
     }
 };
 
@@ -55,48 +67,75 @@ const char *kindName(FieldType type)
     throw TableError(QStringLiteral("Field \"%1\": %2").arg(def.name, what).toStdString());
 }
 
-// Nothing is stored before every value of the row has passed.
-void checkRow(std::span<const FieldValue> values, const std::vector<FieldDef> &fields)
+// What a builder cell holds.
+// InvalidDate: a date value that forms no date; it passes as a date and is stored as null.
+enum class CellKind : quint8 { Null, Number, Text, Date, InvalidDate };
+
+} // namespace
+
+struct PlayerTable::RowBuilder::Cells
 {
-    if (values.size() != fields.size())
-        throw TableError(QStringLiteral("A row of %1 values for a table of %2 fields")
-                             .arg(qsizetype(values.size())).arg(qsizetype(fields.size())).toStdString());
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const FieldDef &def = fields[i];
-        const FieldValue &v = values[i];
-        if (std::holds_alternative<std::monostate>(v))
-            continue;
-        switch (def.type) {
-        case FieldType::Integer:
-            if (const qint64 *n = std::get_if<qint64>(&v)) {
-                if (*n < std::numeric_limits<qint32>::min()
-                    || *n > std::numeric_limits<qint32>::max())
-                    refuse(def, QStringLiteral("value %1 is out of range %2..%3")
-                                    .arg(*n)
-                                    .arg(std::numeric_limits<qint32>::min())
-                                    .arg(std::numeric_limits<qint32>::max()));
-                continue;
-            }
-            break;
-        case FieldType::Byte:
-            if (const qint64 *n = std::get_if<qint64>(&v)) {
-                if (*n < -128 || *n > 127)
-                    refuse(def, QStringLiteral("value %1 is out of range -128..127").arg(*n));
-                continue;
-            }
-            break;
-        case FieldType::Text:
-            if (std::holds_alternative<QString>(v))
-                continue;
-            break;
-        case FieldType::DateTime:
-            if (std::holds_alternative<QDate>(v))
-                continue;
-            break;
-        }
-        refuse(def, QStringLiteral("needs %1 value").arg(QLatin1String(kindName(def.type))));
+    struct Cell
+    {
+        CellKind kind = CellKind::Null;
+        qint64 value = 0;      // the number, or the Julian day
+        quint32 textAt = 0;    // the text in `chars`
+        quint32 textSize = 0;
+    };
+    std::vector<Cell> cells;
+    std::vector<char16_t> chars;
+
+    explicit Cells(size_t fields) : cells(fields) {}
+
+    void clear()
+    {
+        for (Cell &c : cells)
+            c.kind = CellKind::Null;
+        chars.clear();
     }
-}
+
+    // Nothing is stored before every value of the row has passed.
+    void check(const std::vector<FieldDef> &fields) const
+    {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const FieldDef &def = fields[i];
+            const Cell &c = cells[i];
+            if (c.kind == CellKind::Null)
+                continue;
+            switch (def.type) {
+            case FieldType::Integer:
+                if (c.kind == CellKind::Number) {
+                    if (c.value < std::numeric_limits<qint32>::min()
+                        || c.value > std::numeric_limits<qint32>::max())
+                        refuse(def, QStringLiteral("value %1 is out of range %2..%3")
+                                        .arg(c.value)
+                                        .arg(std::numeric_limits<qint32>::min())
+                                        .arg(std::numeric_limits<qint32>::max()));
+                    continue;
+                }
+                break;
+            case FieldType::Byte:
+                if (c.kind == CellKind::Number) {
+                    if (c.value < -128 || c.value > 127)
+                        refuse(def, QStringLiteral("value %1 is out of range -128..127").arg(c.value));
+                    continue;
+                }
+                break;
+            case FieldType::Text:
+                if (c.kind == CellKind::Text)
+                    continue;
+                break;
+            case FieldType::DateTime:
+                if (c.kind == CellKind::Date || c.kind == CellKind::InvalidDate)
+                    continue;
+                break;
+            }
+            refuse(def, QStringLiteral("needs %1 value").arg(QLatin1String(kindName(def.type))));
+        }
+    }
+};
+
+namespace {
 
 } // namespace
 
@@ -172,13 +211,14 @@ struct PlayerTable::Impl
 
     ColumnData columnData(int field) const
     {
-        const Column &c = columns[field];
+        const Column &c = columns[size_t(field)];
         ColumnData d;
         d.type = c.type;
         d.ints = c.ints.data();
         d.bytes = c.bytes.data();
-        d.texts = c.texts.data();
-        d.dates = c.dates.data();
+        d.chars = c.chars.data();
+        d.offsets = c.offsets.data();
+        d.days = c.days.data();
         d.nulls = c.nullCount > 0 ? c.nulls.data() : nullptr;
         return d;
     }
@@ -191,27 +231,29 @@ struct PlayerTable::Impl
                 r.clear();
             ranksLocale = locale;
         }
-        std::vector<qint32> &ranks = textRanks[field];
+        std::vector<qint32> &ranks = textRanks[size_t(field)];
         if (ranks.size() == size_t(rowCount))
             return ranks;
         // Keys are made once per distinct text: clubs and nations repeat a lot.
-        const Column &c = columns[field];
-        QHash<QString, int> distinct;
+        const Column &c = columns[size_t(field)];
+        QHash<QStringView, int> distinct;
+        distinct.reserve(std::min(rowCount, 1 << 16));
         std::vector<int> textOf(static_cast<size_t>(rowCount));
-        std::vector<const QString *> texts;
+        std::vector<QStringView> texts;
         for (int r = 0; r < rowCount; ++r) {
-            auto it = distinct.constFind(c.texts[r]);
+            const QStringView text = c.text(r);
+            auto it = distinct.constFind(text);
             if (it == distinct.constEnd()) {
-                it = distinct.insert(c.texts[r], int(texts.size()));
-                texts.push_back(&c.texts[r]);
+                it = distinct.insert(text, int(texts.size()));
+                texts.push_back(text);
             }
             textOf[r] = *it;
         }
         QCollator collator{QLocale()};
         std::vector<QCollatorSortKey> keys;
         keys.reserve(texts.size());
-        for (const QString *t : texts)
-            keys.push_back(collator.sortKey(*t));
+        for (const QStringView t : texts)
+            keys.push_back(collator.sortKey(t.toString()));
         std::vector<int> order(texts.size());
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(),
@@ -296,7 +338,7 @@ struct PlayerTable::Impl
 
     void sortRows(std::vector<int> &rows) const
     {
-        const Column &c = columns[sortField];
+        const Column &c = columns[size_t(sortField)];
         const quint8 *nulls = c.nullCount > 0 ? c.nulls.data() : nullptr;
         switch (c.type) {
         case FieldType::Integer:
@@ -312,7 +354,7 @@ struct PlayerTable::Impl
             // Every date of years 1..9999 fits; beyond that they tie at the ends.
             std::vector<qint32> days(static_cast<size_t>(rowCount));
             for (int r = 0; r < rowCount; ++r)
-                days[r] = qint32(std::clamp<qint64>(c.dates[r].toJulianDay(),
+                days[r] = qint32(std::clamp<qint64>(c.days[size_t(r)],
                                                     std::numeric_limits<qint32>::min(),
                                                     std::numeric_limits<qint32>::max()));
             sortBy(rows, days.data(), nulls);
@@ -335,20 +377,26 @@ struct PlayerTable::Impl
         return view;
     }
 
-    template <typename Row>
-    void append(Row &&values)
+    // Appends the row of a builder's cells (already checked).
+    void append(const RowBuilder::Cells &row)
     {
         if (!open)
             throw TableError("The player table is closed: no row can be appended");
-        checkRow(std::span<const FieldValue>(values.data(), values.size()), fields);
+        row.check(fields);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (columns[i].type == FieldType::Text && row.cells[i].kind == CellKind::Text
+                && columns[i].chars.size() + row.cells[i].textSize > std::numeric_limits<quint32>::max())
+                throw TableError(QStringLiteral("Field \"%1\": the column's texts exceed 4 Gi UTF-16 units")
+                                     .arg(fields[i].name).toStdString());
+        }
+        const auto rows = size_t(rowCount);
         for (size_t i = 0; i < columns.size(); ++i) {
             Column &c = columns[i];
-            auto &v = values[i];
-            const bool isNull = std::holds_alternative<std::monostate>(v)
-                                || (c.type == FieldType::DateTime && !std::get<QDate>(v).isValid());
+            const RowBuilder::Cells::Cell &cell = row.cells[i];
+            const bool isNull = cell.kind == CellKind::Null || cell.kind == CellKind::InvalidDate;
             if (isNull) {
                 if (c.nulls.empty())
-                    c.nulls.resize(size_t(rowCount), 0);
+                    c.nulls.resize(rows, 0);
                 c.nulls.push_back(1);
                 ++c.nullCount;
             } else if (!c.nulls.empty()) {
@@ -356,25 +404,21 @@ struct PlayerTable::Impl
             }
             switch (c.type) {
             case FieldType::Integer:
-                c.ints.push_back(isNull ? 0 : qint32(std::get<qint64>(v)));
+                c.ints.push_back(isNull ? 0 : qint32(cell.value));
                 break;
             case FieldType::Byte:
-                c.bytes.push_back(isNull ? 0 : qint8(std::get<qint64>(v)));
+                c.bytes.push_back(isNull ? 0 : qint8(cell.value));
                 break;
             case FieldType::Text:
-                if (isNull) {
-                    c.texts.emplace_back();
-                } else {
-                    if constexpr (std::is_const_v<std::remove_reference_t<Row>>)
-                        c.texts.push_back(std::get<QString>(v));
-                    else
-                        c.texts.push_back(std::move(std::get<QString>(v)));
-                    if (c.texts.back().size() > c.size)
-                        c.texts.back().truncate(c.size);
+                if (!isNull) {
+                    const quint32 size = std::min<quint32>(cell.textSize, quint32(std::max(c.size, 0)));
+                    const char16_t *text = row.chars.data() + cell.textAt;
+                    c.chars.insert(c.chars.end(), text, text + size);
                 }
+                c.offsets.push_back(quint32(c.chars.size()));
                 break;
             case FieldType::DateTime:
-                c.dates.push_back(isNull ? QDate() : std::get<QDate>(v));
+                c.days.push_back(isNull ? QDate().toJulianDay() : cell.value);
                 break;
             }
         }
@@ -457,17 +501,33 @@ bool PlayerTable::isOpen() const
 
 void PlayerTable::appendRow(const RowValues &values)
 {
-    d->append(values);
+    appendRow(std::span<const FieldValue>(values));
 }
 
 void PlayerTable::appendRow(RowValues &&values)
 {
-    d->append(std::move(values));
+    appendRow(std::span<const FieldValue>(values));
 }
 
 void PlayerTable::appendRow(std::span<const FieldValue> values)
 {
-    d->append(values);
+    if (!d->open)
+        throw TableError("The player table is closed: no row can be appended");
+    if (values.size() != d->fields.size())
+        throw TableError(QStringLiteral("A row of %1 values for a table of %2 fields")
+                             .arg(qsizetype(values.size())).arg(qsizetype(d->fields.size())).toStdString());
+    RowBuilder row(*this);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int f = int(i);
+        const FieldValue &v = values[i];
+        if (const qint64 *n = std::get_if<qint64>(&v))
+            row.setInt(f, *n);
+        else if (const QString *t = std::get_if<QString>(&v))
+            row.setText(f, *t);
+        else if (const QDate *date = std::get_if<QDate>(&v))
+            row.setDate(f, *date);
+    }
+    row.commit();
 }
 
 void PlayerTable::reserve(int rows)
@@ -476,10 +536,75 @@ void PlayerTable::reserve(int rows)
         switch (c.type) {
         case FieldType::Integer: c.ints.reserve(size_t(rows)); break;
         case FieldType::Byte: c.bytes.reserve(size_t(rows)); break;
-        case FieldType::Text: c.texts.reserve(size_t(rows)); break;
-        case FieldType::DateTime: c.dates.reserve(size_t(rows)); break;
+        case FieldType::Text: c.offsets.reserve(size_t(rows) + 1); break;
+        case FieldType::DateTime: c.days.reserve(size_t(rows)); break;
         }
     }
+}
+
+PlayerTable::RowBuilder::RowBuilder(PlayerTable &table)
+    : m_table(table), m_cells(std::make_unique<Cells>(table.d->fields.size()))
+{
+}
+
+PlayerTable::RowBuilder::~RowBuilder() = default;
+
+namespace {
+
+void checkField(int field, size_t count)
+{
+    if (field < 0 || size_t(field) >= count)
+        throw TableError(QStringLiteral("Field number %1 out of range 0..%2")
+                             .arg(field).arg(qsizetype(count) - 1).toStdString());
+}
+
+} // namespace
+
+void PlayerTable::RowBuilder::setInt(int field, qint64 value)
+{
+    checkField(field, m_cells->cells.size());
+    auto &c = m_cells->cells[size_t(field)];
+    c.kind = CellKind::Number;
+    c.value = value;
+}
+
+void PlayerTable::RowBuilder::setText(int field, QStringView text)
+{
+    checkField(field, m_cells->cells.size());
+    auto &c = m_cells->cells[size_t(field)];
+    c.kind = CellKind::Text;
+    c.textAt = quint32(m_cells->chars.size());
+    c.textSize = quint32(std::min<qsizetype>(text.size(), std::numeric_limits<qint32>::max()));
+    m_cells->chars.insert(m_cells->chars.end(), text.utf16(), text.utf16() + c.textSize);
+}
+
+void PlayerTable::RowBuilder::setDate(int field, QDate date)
+{
+    checkField(field, m_cells->cells.size());
+    auto &c = m_cells->cells[size_t(field)];
+    c.kind = date.isValid() ? CellKind::Date : CellKind::InvalidDate;
+    c.value = date.toJulianDay();
+}
+
+void PlayerTable::RowBuilder::setDays(int field, qint64 julianDay)
+{
+    setDate(field, QDate::fromJulianDay(julianDay));
+}
+
+void PlayerTable::RowBuilder::setNull(int field)
+{
+    checkField(field, m_cells->cells.size());
+    m_cells->cells[size_t(field)].kind = CellKind::Null;
+}
+
+void PlayerTable::RowBuilder::commit()
+{
+    struct Clear
+    {
+        Cells &cells;
+        ~Clear() { cells.clear(); }
+    } clear{*m_cells};
+    m_table.d->append(*m_cells);
 }
 
 int PlayerTable::rowCount() const
@@ -504,17 +629,17 @@ void checkCell(int row, int rowCount, int field, int fieldCount)
 bool PlayerTable::isNull(int row, int field) const
 {
     checkCell(row, d->rowCount, field, d->fieldCount());
-    const Column &c = d->columns[field];
-    return c.nullCount > 0 && c.nulls[row];
+    const Column &c = d->columns[size_t(field)];
+    return c.nullCount > 0 && c.nulls[size_t(row)];
 }
 
 qint32 PlayerTable::intValue(int row, int field) const
 {
     checkCell(row, d->rowCount, field, d->fieldCount());
-    const Column &c = d->columns[field];
+    const Column &c = d->columns[size_t(field)];
     switch (c.type) {
-    case FieldType::Integer: return c.ints[row];
-    case FieldType::Byte: return c.bytes[row];
+    case FieldType::Integer: return c.ints[size_t(row)];
+    case FieldType::Byte: return c.bytes[size_t(row)];
     default:
         throw TableError(QStringLiteral("Field \"%1\" is not a number field")
                              .arg(d->fields[size_t(field)].name).toStdString());
@@ -524,43 +649,47 @@ qint32 PlayerTable::intValue(int row, int field) const
 QString PlayerTable::textValue(int row, int field) const
 {
     checkCell(row, d->rowCount, field, d->fieldCount());
-    const Column &c = d->columns[field];
+    const Column &c = d->columns[size_t(field)];
     if (c.type != FieldType::Text)
         throw TableError(QStringLiteral("Field \"%1\" is not a text field")
                              .arg(d->fields[size_t(field)].name).toStdString());
-    return c.texts[row];
+    if (c.nullCount > 0 && c.nulls[size_t(row)])
+        return QString();
+    return c.text(row).toString();
 }
 
 QStringView PlayerTable::textView(int row, int field) const
 {
     checkCell(row, d->rowCount, field, d->fieldCount());
-    const Column &c = d->columns[field];
+    const Column &c = d->columns[size_t(field)];
     if (c.type != FieldType::Text)
         throw TableError(QStringLiteral("Field \"%1\" is not a text field")
                              .arg(d->fields[size_t(field)].name).toStdString());
-    return c.texts[row];
+    return c.text(row);
 }
 
 QDate PlayerTable::dateValue(int row, int field) const
 {
     checkCell(row, d->rowCount, field, d->fieldCount());
-    const Column &c = d->columns[field];
+    const Column &c = d->columns[size_t(field)];
     if (c.type != FieldType::DateTime)
         throw TableError(QStringLiteral("Field \"%1\" is not a date field")
                              .arg(d->fields[size_t(field)].name).toStdString());
-    return c.dates[row];
+    if (c.nullCount > 0 && c.nulls[size_t(row)])
+        return QDate();
+    return QDate::fromJulianDay(c.days[size_t(row)]);
 }
 
 QString PlayerTable::valueText(int row, int field) const
 {
     if (isNull(row, field))
         return {};
-    const Column &c = d->columns[field];
+    const Column &c = d->columns[size_t(field)];
     switch (c.type) {
-    case FieldType::Integer: return QString::number(c.ints[row]);
-    case FieldType::Byte: return QString::number(c.bytes[row]);
-    case FieldType::Text: return c.texts[row];
-    case FieldType::DateTime: return shortDateText(c.dates[row]);
+    case FieldType::Integer: return QString::number(c.ints[size_t(row)]);
+    case FieldType::Byte: return QString::number(c.bytes[size_t(row)]);
+    case FieldType::Text: return c.text(row).toString();
+    case FieldType::DateTime: return shortDateText(QDate::fromJulianDay(c.days[size_t(row)]));
     }
     return {};
 }

@@ -70,6 +70,37 @@ public:
     void appendRow(std::span<const FieldValue> values);
     void reserve(int rows);
 
+    // Appends rows cell by cell: no variant and no string object per cell, the fast way to fill a
+    // table of any schema. Set the cells of a row in any order (a cell not set is null), then
+    // commit() appends it with exactly the rules of appendRow: texts cut to their field's size,
+    // an invalid date stored as null, a value of the wrong kind or a byte outside -128..127
+    // throws TableError naming the field (the first in field order) and nothing is stored.
+    // The cells are cleared by commit() whether it throws or not; the builder serves many rows.
+    //
+    //     PlayerTable::RowBuilder row(table);
+    //     for (...) { row.setInt(0, uid); row.setText(1, name); row.setDays(2, jd); row.commit(); }
+    class RowBuilder
+    {
+    public:
+        explicit RowBuilder(PlayerTable &table);
+        ~RowBuilder();
+        RowBuilder(const RowBuilder &) = delete;
+        RowBuilder &operator=(const RowBuilder &) = delete;
+
+        void setInt(int field, qint64 value);      // integer and byte fields
+        void setText(int field, QStringView text);  // text fields (copied at once)
+        void setDate(int field, QDate date);        // date-time fields; invalid: null
+        void setDays(int field, qint64 julianDay);  // date-time fields, as QDate::toJulianDay()
+        void setNull(int field);
+        void commit();
+
+    private:
+        friend class PlayerTable;
+        struct Cells;
+        PlayerTable &m_table;
+        std::unique_ptr<Cells> m_cells;
+    };
+
     int rowCount() const;
 
     // --- typed access by row number (0-based, append order)

@@ -72,6 +72,70 @@ void fillRow(RowValues &row, const PersonItem &person, const SaveData &data)
     row[field::PlayerOffset] = offsetText(player.fileOffset);
 }
 
+// The cells of one person's row straight into the table's columns: texts are views of the
+// save's lists or of small buffers on the stack, so a row allocates nothing.
+void fillRow(PlayerTable::RowBuilder &row, const PersonItem &person, const SaveData &data)
+{
+    const PlayerItem &player = *person.player;
+    const QDate born = birthday(person.birthYear(), person.birthDay());
+
+    row.setInt(field::UID, person.uid());
+    {
+        const QString *common = person.commonNameId() != 65535
+            ? nameAt(data.commonNameIndex, person.commonNameId(), data.names) : nullptr;
+        if (common && !common->isEmpty()) {
+            row.setText(field::Name, *common);
+        } else {
+            const QString *first = nameAt(data.firstNameIndex, person.firstNameId(), data.names);
+            const QString *second = nameAt(data.secondNameIndex, person.secondNameId(), data.names);
+            char16_t text[2 * 256 + 1];   // names are at most 255 bytes, so 255 UTF-16 units
+            qsizetype n = 0;
+            auto put = [&](const QString *s) {
+                if (!s)
+                    return;
+                const qsizetype size = std::min<qsizetype>(s->size(), 256);
+                std::copy_n(s->utf16(), size, text + n);
+                n += size;
+            };
+            put(first);
+            text[n++] = u' ';
+            put(second);
+            row.setText(field::Name, QStringView(text, n));
+        }
+    }
+    const quint16 nation = person.nationId();
+    if (nation >= data.nations.size())
+        nationText(nation, data.nations);   // throws
+    row.setText(field::Nation, data.nations[nation]);
+    row.setDate(field::Brithday, born);
+    row.setInt(field::Age, ageAt(born, data.gameDate));
+    const qint32 club = person.clubId();
+    row.setText(field::Club, club < 0 || club >= data.clubs.size() ? noneText() : data.clubs[club]);
+    {
+        quint8 ratings[15];
+        for (int i = 0; i < 15; ++i)
+            ratings[i] = player.positionRating(i);
+        char16_t text[15 * 3];
+        row.setText(field::Position, QStringView(text, positionSummary(ratings, text)));
+    }
+    const quint16 ca = player.ca();
+    row.setInt(field::CA, ca);
+    row.setInt(field::PA, player.pa());
+    for (int i = 0; i < kPersonalityCount; ++i)
+        row.setInt(field::FirstPersonality + i, person.personality(i));
+    for (int i = 0; i < kAttributeCount; ++i) {
+        const qint8 raw = player.attribute(i);
+        row.setInt(field::FirstAttribute + i, kScaled[i] ? scaleAttribute(raw, ca) : raw);
+    }
+    for (int i = 0; i < kPositionCount; ++i)
+        row.setInt(field::FirstPosition + i, qint8(player.positionRating(i)));
+    row.setInt(field::LFoot, player.leftFoot());
+    row.setInt(field::RFoot, player.rightFoot());
+    char16_t hex[8];
+    row.setText(field::PersonOffset, QStringView(hex, offsetText(person.fileOffset, hex)));
+    row.setText(field::PlayerOffset, QStringView(hex, offsetText(player.fileOffset, hex)));
+}
+
 } // namespace
 
 QString nameText(const QList<qint32> &indexTable, qint32 id, const QStringList &names)
@@ -134,15 +198,20 @@ int ageAt(const QDate &birthday, const QDate &gameDate)
     return int(days * 4 / 1461);
 }
 
-QString offsetText(quint32 offset)
+qsizetype offsetText(quint32 offset, char16_t (&text)[8])
 {
     static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-    char16_t text[8];
     for (int i = 7; i >= 0; --i) {
         text[i] = kDigits[offset & 0xF];
         offset >>= 4;
     }
-    return QString(reinterpret_cast<const QChar *>(text), 8);
+    return 8;
+}
+
+QString offsetText(quint32 offset)
+{
+    char16_t text[8];
+    return QString(reinterpret_cast<const QChar *>(text), offsetText(offset, text));
 }
 
 RowValues buildRow(const PersonItem &person, const SaveData &data)
@@ -168,7 +237,7 @@ void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
     table.reserve(rows);
 
     SuspendedControls controls(table);
-    RowValues row;
+    PlayerTable::RowBuilder row(table);
     for (size_t i = 0; i < data.persons.size(); ++i) {
         PersonItem &person = data.persons[i];
         const qint32 index = person.playerIndex();
@@ -186,7 +255,7 @@ void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
         person.player = &data.players[size_t(index)];
         try {
             fillRow(row, person, data);
-            table.appendRow(std::move(row));
+            row.commit();
         } catch (const TableError &e) {
             throw TableError(QStringLiteral("%1: %2").arg(personText(i, person), e.message()).toStdString());
         } catch (const RowError &e) {

@@ -26,6 +26,7 @@ QString nationText(quint16 nationId, const QStringList &nations);     // throws 
 QDate birthday(quint16 birthYear, quint16 birthDay);                   // throws RowError
 int ageAt(const QDate &birthday, const QDate &gameDate);
 QString offsetText(quint32 offset);                                    // 8 upper-case hex digits
+qsizetype offsetText(quint32 offset, char16_t (&text)[8]);              // the same into a buffer
 
 // The 70 values of one person's row (the person's player link must be set).
 RowValues buildRow(const PersonItem &person, const SaveData &data);

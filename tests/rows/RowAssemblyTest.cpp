@@ -400,3 +400,32 @@ TEST(RowPhase, AllNonPlayersGiveAnEmptyTable)
 }
 
 } // namespace
+
+// The load's rows, built cell by cell into the columns, equal the rows of buildRow() appended as
+// values, cell for cell, on a world of many names, clubs and nations.
+TEST(RowAssemblyDifferential, ColumnRowsEqualValueRows)
+{
+    const QByteArray bytes = sg::writeSave(sg::largeRecipe(6000, 3000, 7));
+    SaveData data;
+    PlayerTable fast;
+    RunLog log([] { return quint32(0); });
+    loadPlayersFromBytes(bytes, data, fast, log);
+    PlayerTable plain;
+    for (const PersonItem &person : data.persons) {
+        if (person.playerIndex() >= 0)
+            plain.appendRow(buildRow(person, data));
+    }
+    ASSERT_EQ(fast.rowCount(), plain.rowCount());
+    ASSERT_GT(fast.rowCount(), 2900);
+    for (int r = 0; r < fast.rowCount(); ++r) {
+        for (int f = 0; f < kFieldCount; ++f) {
+            ASSERT_EQ(fast.isNull(r, f), plain.isNull(r, f)) << r << ' ' << f;
+            ASSERT_EQ(fast.valueText(r, f), plain.valueText(r, f)) << r << ' ' << f;
+            switch (playerFields()[f].type) {
+            case FieldType::Text: ASSERT_EQ(fast.textView(r, f), plain.textView(r, f)); break;
+            case FieldType::DateTime: ASSERT_EQ(fast.dateValue(r, f), plain.dateValue(r, f)); break;
+            default: ASSERT_EQ(fast.intValue(r, f), plain.intValue(r, f)); break;
+            }
+        }
+    }
+}
