@@ -14,10 +14,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <cstdio>
 #include <cstring>
-#include <sys/resource.h>
 
 using namespace kestrel;
 
@@ -117,10 +117,17 @@ int measurePeak(const char *what, const QString &earlier, const QString &later)
         progress::Progress p = progress::loadProgress(earlier, later);
         benchmark::DoNotOptimize(p.table->rowCount());
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld\n", usage.ru_maxrss);   // KiB
-    return 0;
+    // VmHWM, the peak resident size of this process image: unlike getrusage's ru_maxrss it does
+    // not carry over the peak of the benchmark process that started this one.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) {
+            std::printf("%s\n", line.mid(6).trimmed().split(' ').first().constData());   // KiB
+            return 0;
+        }
+    return 1;
 }
 
 } // namespace

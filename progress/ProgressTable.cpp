@@ -11,20 +11,25 @@ namespace kestrel::progress {
 
 namespace {
 
-FieldValue cell(const PlayerTable &table, int row, int field)
+// One cell of a player table into the row being built (same type on both sides).
+void copyCell(PlayerTable::RowBuilder &to, int toField, const PlayerTable &table, int row, int field)
 {
-    if (table.isNull(row, field))
-        return {};
+    if (table.isNull(row, field)) {
+        to.setNull(toField);
+        return;
+    }
     switch (table.field(field).type) {
     case FieldType::Integer:
     case FieldType::Byte:
-        return qint64(table.intValue(row, field));
+        to.setInt(toField, table.intValue(row, field));
+        break;
     case FieldType::Text:
-        return table.textValue(row, field);
+        to.setText(toField, table.textView(row, field));
+        break;
     case FieldType::DateTime:
-        return table.dateValue(row, field);
+        to.setDate(toField, table.dateValue(row, field));
+        break;
     }
-    return {};
 }
 
 std::vector<qint64> uidsOf(const PlayerTable &table)
@@ -91,34 +96,33 @@ Progress buildProgress(const PlayerTable &first, const QDate &firstDate, const P
     PlayerTable &out = *progress.table;
     out.reserve(int(matching.pairs.size()));
     const std::vector<int> &tracked = trackedFields();
-    std::vector<FieldValue> row(fields.size());
     int shared = 0;
     {
         SuspendedControls quiet(out);
+        PlayerTable::RowBuilder row(out);
         for (const RowPair &pair : matching.pairs) {
             const PlayerTable &source = pair.later >= 0 ? later : earlier;
             const int sourceRow = pair.later >= 0 ? pair.later : pair.earlier;
             for (int f = 0; f < kFieldCount; ++f)
-                row[size_t(f)] = cell(source, sourceRow, f);
-            row[pfield::Status] = statusText(pair.status());
-            row[pfield::Club0] = pair.earlier >= 0 ? cell(earlier, pair.earlier, field::Club) : FieldValue{};
-            const bool both = pair.status() == Status::Both;
-            for (size_t k = 0; k < tracked.size(); ++k) {
-                const int f = tracked[k];
-                FieldValue before, change;
-                if (both && !earlier.isNull(pair.earlier, f)) {
+                copyCell(row, f, source, sourceRow, f);
+            row.setText(pfield::Status, statusText(pair.status()));
+            if (pair.earlier >= 0)
+                copyCell(row, pfield::Club0, earlier, pair.earlier, field::Club);
+            if (pair.status() == Status::Both) {
+                for (size_t k = 0; k < tracked.size(); ++k) {
+                    const int f = tracked[k];
+                    if (earlier.isNull(pair.earlier, f))
+                        continue;
                     const qint64 was = earlier.intValue(pair.earlier, f);
-                    before = was;
+                    row.setInt(earlierField(int(k)), was);
                     if (!later.isNull(pair.later, f))
-                        change = qint64(later.intValue(pair.later, f)) - was;
+                        row.setInt(changeField(int(k)), qint64(later.intValue(pair.later, f)) - was);
                 }
-                row[size_t(earlierField(int(k)))] = std::move(before);
-                row[size_t(changeField(int(k)))] = std::move(change);
+                if (!earlier.isNull(pair.earlier, field::Brithday) && !later.isNull(pair.later, field::Brithday)
+                    && earlier.dateValue(pair.earlier, field::Brithday) == later.dateValue(pair.later, field::Brithday))
+                    ++shared;
             }
-            if (both && !earlier.isNull(pair.earlier, field::Brithday) && !later.isNull(pair.later, field::Brithday)
-                && earlier.dateValue(pair.earlier, field::Brithday) == later.dateValue(pair.later, field::Brithday))
-                ++shared;
-            out.appendRow(std::span<const FieldValue>(row));
+            row.commit();   // cells not set are empty
         }
         out.setSortText(kDefaultSort);
         quiet.release();
