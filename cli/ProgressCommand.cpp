@@ -1,232 +1,186 @@
 // kestrel-cli progress EARLIER LATER: the players of two saves of one career, matched by UID,
 // with their earlier values and changes.
+#include "CliSupport.h"
 #include "Commands.h"
+#include "TableOrder.h"
 
 #include "export/Exporters.h"
+#include "export/JsonExport.h"
 #include "export/OutputFile.h"
 #include "export/XlsxExport.h"
 #include "progress/ProgressTable.h"
 
 #include <QCommandLineParser>
-#include <cstdio>
 
 using namespace kestrel;
+using namespace kestrel::cli;
 using namespace kestrel::progress;
 
 namespace {
 
-enum Exit { Ok = 0, LoadFailed = 1, Usage = 2, NotWritten = 3 };
+const QString kCommand = QStringLiteral("progress");
+const QString kDefaultColumns = QStringLiteral("Name,Age,Status,Club,Club0,CA,CA0,dCA,PA,dPA");
 
-const char kDefaultColumns[] = "Name,Age,Status,Club,Club0,CA,CA0,dCA,PA,dPA";
-
-void printError(const QString &message)
+// A progress field by name, in any case.
+int progressField(const QString &name, const QString &what)
 {
-    std::fprintf(stderr, "kestrel-cli progress: %s\n", message.toLocal8Bit().constData());
+    const std::vector<FieldDef> &fields = progressFields();
+    for (size_t f = 0; f < fields.size(); ++f)
+        if (fields[f].name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return int(f);
+    throw UsageError{QStringLiteral("%1: unknown field %2 (the player fields, Status, Club0, <name>0 and d<name>; "
+                                    "docs/fields.md)").arg(what, name.trimmed())};
 }
 
-struct UsageError
+// "Name,dCA" or "all": field positions in the order given.
+std::vector<int> progressColumns(const QString &list)
 {
-    QString message;
-};
-
-// Field names compare without regard to case; the shown fields are written in field order.
-std::vector<bool> shownColumns(const PlayerTable &table, const QString &list)
-{
-    std::vector<bool> shown(size_t(table.fieldCount()), false);
+    std::vector<int> columns;
     if (list.trimmed().compare(u"all", Qt::CaseInsensitive) == 0) {
-        shown.assign(shown.size(), true);
-        return shown;
+        for (int f = 0; f < int(progressFields().size()); ++f)
+            columns.push_back(f);
+        return columns;
     }
     for (const QString &part : list.split(u',')) {
-        const QString name = part.trimmed();
-        if (name.isEmpty())
-            continue;
-        int index = table.fieldIndex(name);
-        for (int f = 0; index < 0 && f < table.fieldCount(); ++f)
-            if (table.field(f).name.compare(name, Qt::CaseInsensitive) == 0)
-                index = f;
-        if (index < 0)
-            throw UsageError{QStringLiteral("unknown column %1").arg(name)};
-        shown[size_t(index)] = true;
+        if (part.trimmed().isEmpty())
+            throw UsageError{QStringLiteral("--columns: an empty field name")};
+        const int f = progressField(part, QStringLiteral("--columns"));
+        if (std::find(columns.begin(), columns.end(), f) != columns.end())
+            throw UsageError{QStringLiteral("--columns: %1 is given twice").arg(progressFields()[size_t(f)].name)};
+        columns.push_back(f);
     }
-    return shown;
+    return columns;
 }
 
-// The sort text with its field name spelt as the table spells it.
-QString canonicalSort(const PlayerTable &table, const QString &sort)
+// One key, FIELD, FIELD:asc/:desc or :A/:D (any case), as the table's sort text. The progress
+// table sorts by one key.
+QString progressSort(const QString &text)
 {
-    const QString text = sort.trimmed();
+    if (text.contains(u','))
+        throw UsageError{QStringLiteral("--sort: the progress sorts by one key (FIELD:desc or FIELD:asc)")};
     const qsizetype colon = text.lastIndexOf(u':');
-    const QString name = colon < 0 ? text : text.left(colon);
-    for (int f = 0; f < table.fieldCount(); ++f)
-        if (table.field(f).name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
-            return table.field(f).name + (colon < 0 ? QString() : text.mid(colon).toUpper());
-    return text;
-}
-
-void appendJsonString(QByteArray &out, const QString &text)
-{
-    out += '"';
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'"' || u == u'\\') {
-            out += '\\';
-            out += char(u);
-        } else if (u < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(u));
-            out += escape;
-        } else {
-            out += QString(c).toUtf8();
-        }
-    }
-    out += '"';
-}
-
-// An array of objects keyed by field name, in field order; empty values are null.
-QByteArray jsonBytes(const PlayerTable &table, const std::vector<bool> &shown)
-{
-    QByteArray out = "[";
-    bool first = true;
-    for (int row : table.records()) {
-        out += first ? "\n{" : ",\n{";
-        first = false;
-        bool firstField = true;
-        for (int f = 0; f < table.fieldCount(); ++f) {
-            if (!shown[size_t(f)])
-                continue;
-            if (!firstField)
-                out += ',';
-            firstField = false;
-            appendJsonString(out, table.field(f).name);
-            out += ':';
-            if (table.isNull(row, f))
-                out += "null";
-            else if (table.field(f).type == FieldType::Integer || table.field(f).type == FieldType::Byte)
-                out += QByteArray::number(table.intValue(row, f));
-            else if (table.field(f).type == FieldType::DateTime)
-                appendJsonString(out, table.dateValue(row, f).toString(Qt::ISODate));
-            else
-                appendJsonString(out, table.textValue(row, f));
-        }
-        out += '}';
-    }
-    out += first ? "]\n" : "\n]\n";
-    return out;
-}
-
-void writeStdout(const QByteArray &bytes)
-{
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size())
-        || std::fflush(stdout) != 0)
-        throw ExportError("cannot write to standard output");
+    const int f = progressField(colon < 0 ? text : text.left(colon), QStringLiteral("--sort"));
+    const QString direction = colon < 0 ? QStringLiteral("a") : text.mid(colon + 1).trimmed().toLower();
+    const bool descending = direction == u"d" || direction == u"desc";
+    if (!descending && direction != u"a" && direction != u"asc")
+        throw UsageError{QStringLiteral("--sort: unknown direction %1 (asc or desc)").arg(direction)};
+    return progressFields()[size_t(f)].name + (descending ? QStringLiteral(":D") : QStringLiteral(":A"));
 }
 
 } // namespace
 
 int runProgress(const QStringList &args)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Compares two saves of one career: one row per player matched by UID, with Status (both, new,\n"
-        "gone), Club0 and, for Age, CA, PA, the personality ratings, the attributes, the position and\n"
-        "foot ratings, the earlier value <name>0 and the change d<name>. Saves given in the wrong\n"
-        "order are compared the right way round. Exit status: 0 success, 1 a save is unreadable or\n"
-        "not a complete save, 2 usage error (also a wrong filter, sort or column), 3 output not written."));
-    parser.addPositionalArgument(QStringLiteral("EARLIER"), QStringLiteral("the earlier save"));
-    parser.addPositionalArgument(QStringLiteral("LATER"), QStringLiteral("the later save"));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("show this help"));
-    const QCommandLineOption filter(QStringLiteral("filter"),
-                                    QStringLiteral("keep the rows that pass EXPR (e.g. \"dCA >= 10 and Age <= 21\")"),
-                                    QStringLiteral("EXPR"));
-    const QCommandLineOption status(QStringLiteral("status"), QStringLiteral("both, new, gone or all (default)"),
-                                    QStringLiteral("STATUS"), QStringLiteral("all"));
-    const QCommandLineOption sort(QStringLiteral("sort"), QStringLiteral("FIELD:D or FIELD:A; default dCA:D"),
-                                  QStringLiteral("TEXT"), kDefaultSort);
-    const QCommandLineOption columns(QStringLiteral("columns"),
-                                     QStringLiteral("comma-separated field names or 'all'; default %1")
-                                         .arg(QString::fromLatin1(kDefaultColumns)),
-                                     QStringLiteral("LIST"), QString::fromLatin1(kDefaultColumns));
-    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("csv (default), json, xlsx or xls"),
-                                    QStringLiteral("FORMAT"), QStringLiteral("csv"));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("write to FILE instead of standard output"), QStringLiteral("FILE"));
-    const QCommandLineOption noTitle(QStringLiteral("no-title"), QStringLiteral("leave out the title line or row"));
-    parser.addOptions({help, filter, status, sort, columns, format, output, noTitle});
+    CommandParser cmd(kCommand,
+                      QStringLiteral("Compares two saves of one career: one row per player matched by UID, with the later\n"
+                                     "save's fields, Status (both, new, gone), Club0 and, for Age, CA, PA, the personality\n"
+                                     "ratings, the attributes, the position and foot ratings, the earlier value <name>0 and\n"
+                                     "the change d<name> (docs/fields.md). Saves given in the wrong order are compared the\n"
+                                     "right way round; the notes go to standard error."));
+    cmd.addPositional(QStringLiteral("EARLIER"), QStringLiteral("The earlier save."));
+    cmd.addPositional(QStringLiteral("LATER"), QStringLiteral("The later save."));
+    const QCommandLineOption filter(QStringList{QStringLiteral("filter")},
+        QStringLiteral("Keep the rows that pass EXPR, in the table's filter language, e.g. \"dCA >= 10 and Age <= 21\". "
+                       "An empty value (new and gone players have no changes) passes no comparison."), QStringLiteral("EXPR"));
+    const QCommandLineOption status(QStringList{QStringLiteral("status")},
+        QStringLiteral("both, new, gone or all (default)."), QStringLiteral("STATUS"));
+    const QCommandLineOption sort(QStringList{QStringLiteral("sort")},
+        QStringLiteral("FIELD, FIELD:asc or FIELD:desc (also :A, :D). Default: dCA:desc."), QStringLiteral("KEY"));
+    const QCommandLineOption columns(QStringList{QStringLiteral("columns")},
+        QStringLiteral("Field names separated by commas, in the order given, or all. Default: %1.").arg(kDefaultColumns),
+        QStringLiteral("LIST"));
+    const QCommandLineOption format(QStringList{QStringLiteral("format")},
+        QStringLiteral("csv (default), json, xlsx or xls; xlsx and xls need --output."), QStringLiteral("FORMAT"));
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("Write to FILE; - is standard output (the default)."), QStringLiteral("FILE"));
+    const QCommandLineOption noTitle(QStringList{QStringLiteral("no-title")},
+        QStringLiteral("Leave out the title line (csv) or row (xls, xlsx)."));
+    for (const QCommandLineOption *o : {&filter, &status, &sort, &columns, &format, &output, &noTitle})
+        cmd.addOption(*o);
 
-    const auto usage = [&](const QString &message) {
-        printError(message);
-        std::fputs(qPrintable(parser.helpText()), stderr);
-        return int(Usage);
-    };
-    if (!parser.parse(QStringList{QStringLiteral("kestrel-cli progress")} + args))
-        return usage(parser.errorText());
-    if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        return Ok;
-    }
-    if (parser.positionalArguments().size() != 2)
-        return usage(QStringLiteral("give the earlier and the later save"));
     ProgressQuery query;
-    query.earlierPath = parser.positionalArguments()[0];
-    query.laterPath = parser.positionalArguments()[1];
-    query.filter = parser.value(filter);
-    if (!parseStatusChoice(parser.value(status), query.status))
-        return usage(QStringLiteral("unknown status %1 (both, new, gone or all)").arg(parser.value(status)));
-    const QString fmt = parser.value(format).toLower();
-    if (fmt != u"csv" && fmt != u"json" && fmt != u"xlsx" && fmt != u"xls")
-        return usage(QStringLiteral("unknown format %1 (csv, json, xlsx or xls)").arg(fmt));
-    const QString target = parser.value(output);
-    if ((fmt == u"xlsx" || fmt == u"xls") && target.isEmpty())
-        return usage(QStringLiteral("--format %1 needs --output FILE").arg(fmt));
-
-    std::vector<bool> shown;
+    QString sortText, fmt = QStringLiteral("csv"), target = QStringLiteral("-");
+    std::vector<int> shownColumns;
     try {
-        shown = shownColumns(PlayerTable(progressFields()), parser.value(columns));
+        if (!cmd.parse(args, 2))
+            return Success;
+        QCommandLineParser &p = cmd.parser();
+        const QStringList positionals = p.positionalArguments();
+        if (positionals.size() != 2 || positionals[0].isEmpty() || positionals[1].isEmpty())
+            throw UsageError{QStringLiteral("give the earlier and the later save")};
+        query.earlierPath = positionals[0];
+        query.laterPath = positionals[1];
+        query.filter = p.value(filter);
+        if (p.isSet(status) && !parseStatusChoice(p.value(status), query.status))
+            throw UsageError{QStringLiteral("--status: unknown status %1 (both, new, gone or all)").arg(p.value(status))};
+        sortText = progressSort(p.isSet(sort) ? p.value(sort) : QStringLiteral("dCA:desc"));
+        shownColumns = progressColumns(p.isSet(columns) ? p.value(columns) : kDefaultColumns);
+        if (p.isSet(format))
+            fmt = p.value(format).toLower();
+        if (fmt != u"csv" && fmt != u"json" && fmt != u"xlsx" && fmt != u"xls")
+            throw UsageError{QStringLiteral("--format: unknown format %1 (csv, json, xlsx or xls)").arg(fmt)};
+        if (p.isSet(output))
+            target = p.value(output);
+        if (target.isEmpty())
+            throw UsageError{QStringLiteral("--output: an empty file name (use - for standard output)")};
+        if ((fmt == u"xlsx" || fmt == u"xls") && !p.isSet(output))
+            throw UsageError{QStringLiteral("--format %1 needs --output FILE").arg(fmt)};
+        // The filter is checked before the loads.
+        PlayerTable check(progressFields());
+        applyQuery(check, query.filter, query.status, sortText);
     } catch (const UsageError &e) {
-        return usage(e.message);
+        printError(kCommand, e.message);
+        printError(kCommand, QStringLiteral("see kestrel-cli progress --help"));
+        return Usage;
+    } catch (const TableError &e) {
+        printError(kCommand, QStringLiteral("--filter: ") + e.message());
+        return Usage;
+    } catch (const ExportError &e) {
+        printError(kCommand, e.message());
+        return OutputFailed;
+    }
+
+    try {
+        if (target != u"-") {
+            refuseSameFile(target, query.earlierPath);
+            refuseSameFile(target, query.laterPath);
+        }
+    } catch (const ExportError &e) {
+        printError(kCommand, e.message());
+        return OutputFailed;
     }
 
     Progress progress;
     try {
-        progress = loadProgress(query.earlierPath, query.laterPath);
+        query.sort = sortText;
+        progress = queryProgress(query);
     } catch (const ProgressLoadError &e) {
-        printError(QStringLiteral("cannot compare: %1 did not load: %2").arg(e.path(), e.message()));
+        printError(kCommand, QStringLiteral("the load of %1 did not complete: %2").arg(e.path(), e.message()));
         return LoadFailed;
     }
     for (const QString &note : progress.report.notes())
-        printError(note);
-    printError(progress.report.summary());
+        printError(kCommand, note);
+    printError(kCommand, progress.report.summary());
 
     PlayerTable &table = *progress.table;
-    try {
-        applyQuery(table, query.filter, query.status, canonicalSort(table, parser.value(sort)));
-    } catch (const TableError &e) {
-        return usage(e.message());
-    }
-
     ExportOptions options;
-    options.shown = shown;
-    options.writeTitle = !parser.isSet(noTitle);
+    options.shown.assign(size_t(table.fieldCount()), false);
+    for (int f : shownColumns)
+        options.shown[size_t(f)] = true;
+    options.writeTitle = true;
+    options.writeTitle = !cmd.parser().isSet(noTitle);
     try {
-        if (!target.isEmpty() && target != u"-") {
-            refuseSameFile(target, query.earlierPath);
-            refuseSameFile(target, query.laterPath);
-        }
         if (fmt == u"xlsx")
             exportXlsx(table, target, options);
         else if (fmt == u"xls")
-            exportBiff(table, target, options);
-        else {
-            const QByteArray bytes = fmt == u"json" ? jsonBytes(table, shown) : csvBytes(table, options);
-            if (target.isEmpty() || target == u"-")
-                writeStdout(bytes);
-            else
-                writeOutput(target, bytes);
-        }
+            writeTarget(target, reorderBiff(biffBytes(table, options), shownColumns));
+        else if (fmt == u"json")
+            writeTarget(target, jsonBytes(table, shownColumns));
+        else
+            writeTarget(target, reorderCsv(csvBytes(table, options), shownColumns));
     } catch (const std::exception &e) {
-        printError(QString::fromUtf8(e.what()));
-        return NotWritten;
+        printError(kCommand, QString::fromUtf8(e.what()));
+        return OutputFailed;
     }
-    return Ok;
+    return Success;
 }

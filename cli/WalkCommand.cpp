@@ -1,22 +1,22 @@
+#include "CliSupport.h"
 #include "Commands.h"
 
+#include "export/Exporters.h"
+#include "export/OutputFile.h"
+#include "savefile/LoadMessages.h"
 #include "savefile/RunLog.h"
 #include "savefile/SaveData.h"
 #include "savefile/SaveError.h"
 #include "savefile/SaveReader.h"
 
-#include <cstdio>
+#include <optional>
 
 using namespace kestrel;
+using namespace kestrel::cli;
 
 namespace {
 
-void printLine(std::FILE *stream, const QString &line)
-{
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fputc('\n', stream);
-}
+const QString kCommand = QStringLiteral("walk");
 
 QString summary(const SaveData &data, bool complete)
 {
@@ -34,35 +34,98 @@ QString summary(const SaveData &data, bool complete)
 
 } // namespace
 
-// Loads SAVE the way the window's confirm button does and prints the run log as it is written.
+// Loads SAVE the way the window's confirm button does and writes the run log: to standard output
+// line by line as it is written, or to FILE once the walk is over.
 int runWalk(const QStringList &args)
 {
-    if (args.size() != 1 || args.first().isEmpty() || args.first().startsWith(QLatin1Char('-'))) {
-        std::fputs("usage: kestrel-cli walk SAVE\n", stderr);
-        return 2;
+    CommandParser cmd(kCommand,
+                      QStringLiteral("Walks SAVE the way the window's load does and writes the run log: where every\n"
+                                     "section starts, and exactly where and why a damaged file stops. A summary\n"
+                                     "goes to standard error."));
+    cmd.addPositional(QStringLiteral("SAVE"), QStringLiteral("The save file to read."));
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("Write the run log to FILE; - is standard output (the default)."),
+        QStringLiteral("FILE"));
+    cmd.addOption(output);
+
+    QString save, target = QStringLiteral("-");
+    try {
+        if (!cmd.parse(args, 1))
+            return Success;
+        const QStringList positionals = cmd.parser().positionalArguments();
+        if (positionals.isEmpty() || positionals.first().isEmpty())
+            throw UsageError{QStringLiteral("no save file given")};
+        save = positionals.first();
+        if (cmd.parser().isSet(output))
+            target = cmd.parser().value(output);
+        if (target.isEmpty())
+            throw UsageError{QStringLiteral("--output: an empty file name (use - for standard output)")};
+        if (target != u"-")
+            refuseSameFile(target, save);
+    } catch (const UsageError &e) {
+        printError(kCommand, e.message);
+        printError(kCommand, QStringLiteral("see kestrel-cli walk --help"));
+        return Usage;
+    } catch (const ExportError &e) {
+        printError(kCommand, e.message());
+        return OutputFailed;
     }
 
+    // Standard output gets every line as the log writes it; the first failed write is kept and
+    // ends the command with exit 3 once the walk is over.
+    const bool toStdout = target == u"-";
+    QByteArray collected;
+    std::optional<QString> writeError;
     RunLog log;
-    log.setSink([](const QString &line) { printLine(stdout, line); });
+    log.setSink([&](const QString &line) {
+        const QByteArray bytes = line.toUtf8() + '\n';
+        if (!toStdout) {
+            collected += bytes;
+            return;
+        }
+        if (writeError)
+            return;
+        try {
+            writeStdout(bytes);
+        } catch (const ExportError &e) {
+            writeError = e.message();
+        }
+    });
+
     SaveData data;
-    int code = 0;
-    QString reason;
+    int code = Success;
+    std::optional<SaveError> failure;
+    bool unreadable = false;   // SaveFileError: nothing was walked
     try {
-        readSave(args.first(), data, log);
-    } catch (const SaveFileError &e) {
-        std::fflush(stdout);
-        printLine(stderr, QStringLiteral("kestrel-cli: %1: %2").arg(args.first(), e.what_()));
-        return 2;
+        readSave(save, data, log);
     } catch (const SaveError &e) {
-        code = 1;
-        reason = e.message();
+        failure = e;
+        unreadable = dynamic_cast<const SaveFileError *>(&e) != nullptr;
+        code = LoadFailed;
     }
-    std::fflush(stdout);
-    printLine(stderr, summary(data, code == 0));
+    if (!toStdout && !writeError) {
+        try {
+            writeOutput(target, collected);
+        } catch (const ExportError &e) {
+            writeError = e.message();
+        }
+    }
+
+    if (!unreadable)
+        printError(QString(), summary(data, !failure));
     if (!data.clubSectionEnd.isEmpty())
-        printLine(stderr, QStringLiteral("note: the club section ended early (the walk went on): ")
-                              + data.clubSectionEnd);
-    if (code != 0)
-        printLine(stderr, QStringLiteral("kestrel-cli: the walk ended early: ") + reason);
+        printError(kCommand, QStringLiteral("note: the club section ended early (the walk went on): ")
+                                 + data.clubSectionEnd);
+    if (failure) {
+        const LoadFailureText text = unreadable
+            ? describeLoadFailure(SaveFileError(failure->offset(), failure->what_()), MessageLanguage::English)
+            : describeLoadFailure(*failure, MessageLanguage::English);
+        printError(kCommand, QStringLiteral("%1: %2").arg(save, text.summary));
+        printError(kCommand, QStringLiteral("the walk ended early: ") + failure->message());
+    }
+    if (writeError) {
+        printError(kCommand, *writeError);
+        return OutputFailed;
+    }
     return code;
 }

@@ -1,41 +1,111 @@
+#include "CliSupport.h"
 #include "Commands.h"
 
+#include "export/Exporters.h"
+
 #include <QCoreApplication>
-#include <QTextStream>
-#include <cstdio>
+#include <csignal>
+
+using namespace kestrel;
+using namespace kestrel::cli;
 
 namespace {
 
-const char kUsage[] =
-    "usage: kestrel-cli walk SAVE\n"
-    "       kestrel-cli players SAVE [--filter EXPR] [--sort TEXT] [--columns LIST|all]\n"
-    "                               [--format csv|xls|json] [--output FILE] [--no-title]\n"
-    "       kestrel-cli progress EARLIER LATER [--filter EXPR] [--status both|new|gone|all]\n"
-    "                               [--sort TEXT] [--columns LIST|all] [--format csv|json|xlsx]\n"
-    "                               [-o FILE] [--no-title]\n"
-    "       kestrel-cli --help\n";
+const char kCommands[] =
+    "Commands:\n"
+    "  walk SAVE        the run log of a load: where every section starts, and\n"
+    "                   exactly where and why a damaged file stops\n"
+    "  players SAVE     the players of a save, filtered, sorted, as CSV, JSON,\n"
+    "                   xlsx or a BIFF worksheet\n"
+    "  fields           the 70 fields: name, type, width, meaning\n"
+    "  progress EARLIER LATER\n"
+    "                   two saves of one career compared player by player: who\n"
+    "                   grew, who fell, who is new, who is gone\n"
+    "  help [COMMAND]   this help, or the help of COMMAND\n"
+    "\n"
+    "`kestrel-cli COMMAND --help` shows a command's options. Options take their value\n"
+    "as --option VALUE or --option=VALUE; -o - (the default) is standard output.\n";
+
+int dispatch(const QString &command, const QStringList &rest)
+{
+    if (command == u"walk")
+        return runWalk(rest);
+    if (command == u"players")
+        return runPlayers(rest);
+    if (command == u"fields")
+        return runFields(rest);
+    if (command == u"progress")
+        return runProgress(rest);
+    return -1;
+}
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // A closed pipe is an error of the write (EPIPE, exit 3), not a signal that ends the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    guardStandardStreams();
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
+    QCoreApplication::setApplicationName(QStringLiteral("kestrel-cli"));
+    QCoreApplication::setApplicationVersion(version());
+
+    CommandParser cmd(QString(), QStringLiteral("Kestrel's command line: reads a save of the 2023 edition of the game "
+                                                "and lists its players."));
+    cmd.addPositional(QStringLiteral("COMMAND"), QStringLiteral("walk, players, fields, progress or help."),
+                      QStringLiteral("COMMAND [ARGS...]"));
+    cmd.parser().setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QString mainHelp = [&] {
+        QString text = cmd.helpText();
+        const qsizetype footer = text.indexOf(QLatin1String("\nExit status"));
+        return text.left(footer) + u'\n' + QString::fromUtf8(kCommands) + text.mid(footer);
+    }();
+
+    try {
+        const QStringList args = app.arguments().mid(1);
+        QStringList positionals;
+        // --help and --version before a command are this parser's; the rest is the command's.
+        QCommandLineParser &p = cmd.parser();
+        if (!p.parse(QStringList{QStringLiteral("kestrel-cli")} + args)) {
+            const QStringList unknown = p.unknownOptionNames();
+            throw UsageError{unknown.isEmpty() ? p.errorText()
+                                               : QStringLiteral("unknown option %1%2")
+                                                     .arg(unknown.first().size() == 1 ? u"-" : u"--", unknown.first())};
+        }
+        if (p.isSet(QStringLiteral("help"))) {
+            writeStdout(mainHelp.toUtf8());
+            return Success;
+        }
+        if (p.isSet(QStringLiteral("version"))) {
+            writeStdout(QStringLiteral("kestrel-cli %1\n").arg(version()).toUtf8());
+            return Success;
+        }
+        positionals = p.positionalArguments();
+        if (positionals.isEmpty())
+            throw UsageError{QStringLiteral("no command given")};
+        const QString command = positionals.takeFirst();
+        if (command == u"help") {
+            if (positionals.isEmpty()) {
+                writeStdout(mainHelp.toUtf8());
+                return Success;
+            }
+            if (positionals.size() > 1)
+                throw UsageError{QStringLiteral("help takes one command")};
+            const int code = dispatch(positionals.first(), QStringList{QStringLiteral("--help")});
+            if (code < 0)
+                throw UsageError{QStringLiteral("unknown command \"%1\"").arg(positionals.first())};
+            return code;
+        }
+        const int code = dispatch(command, positionals);
+        if (code < 0)
+            throw UsageError{QStringLiteral("unknown command \"%1\"").arg(command)};
+        return code;
+    } catch (const UsageError &e) {
+        printError(QString(), e.message);
+        std::fputs("usage: kestrel-cli COMMAND [ARGS...]; see kestrel-cli --help\n", stderr);
+        return Usage;
+    } catch (const ExportError &e) {
+        printError(QString(), e.message());
+        return OutputFailed;
     }
-    const QString command = args.takeFirst();
-    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (command == QLatin1String("walk"))
-        return runWalk(args);
-    if (command == QLatin1String("players"))
-        return runPlayers(args);
-    if (command == QLatin1String("progress"))
-        return runProgress(args);
-    std::fprintf(stderr, "kestrel-cli: unknown command '%s'\n%s", qPrintable(command), kUsage);
-    return 2;
 }

@@ -27,6 +27,7 @@ struct ExportOptions
     std::vector<bool> shown;                 // size fieldCount(); a missing entry counts as hidden
     bool writeTitle = true;
     std::function<void()> afterRecord;
+    bool bom = false;                        // CSV: begin with a UTF-8 byte-order mark
 };
 
 // CSV: the shown fields of every record in the table's order, CRLF after each line, no BOM, the

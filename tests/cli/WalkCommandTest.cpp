@@ -93,12 +93,13 @@ TEST_F(WalkCommand, DamagedFilesExitOneWithTheReason)
     }
 }
 
-TEST_F(WalkCommand, UsageErrorsAndUnopenableFilesExitTwo)
+TEST_F(WalkCommand, UsageErrorsExitTwoAndUnopenableFilesExitOne)
 {
-    for (const QStringList &args : {QStringList{}, QStringList{QStringLiteral("a"), QStringLiteral("b")},
-                                    QStringList{m_dir.filePath(QStringLiteral("missing.sav"))}, QStringList{m_dir.path()}}) {
-        const CliRun run = walkCommand(args);
-        EXPECT_EQ(run.exitCode, 2) << args.join(u' ').toStdString();
+    struct Case { QStringList args; int code; };
+    for (const Case &c : {Case{{}, 2}, Case{{QStringLiteral("a"), QStringLiteral("b")}, 2},
+                          Case{{m_dir.filePath(QStringLiteral("missing.sav"))}, 1}, Case{{m_dir.path()}, 1}}) {
+        const CliRun run = walkCommand(c.args);
+        EXPECT_EQ(run.exitCode, c.code) << c.args.join(u' ').toStdString();
         EXPECT_FALSE(run.err.isEmpty());
     }
 }

@@ -75,7 +75,7 @@ protected:
     QString save;
 };
 
-TEST_F(CliPlayers, JsonHoldsEveryShownFieldInFieldOrderWithTypedValues)
+TEST_F(CliPlayers, JsonHoldsEveryShownFieldInTheOrderGivenWithTypedValues)
 {
     const CliRun r = cli({save, u"--format"_s, u"json"_s, u"--columns"_s, u"PA,UID,Club,Brithday,适应"_s});
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
@@ -93,9 +93,9 @@ TEST_F(CliPlayers, JsonHoldsEveryShownFieldInFieldOrderWithTypedValues)
     EXPECT_EQ(first.value(u"Brithday"_s), QJsonValue(u"2000-01-02"_s));
     EXPECT_EQ(first.value(u"PA"_s), QJsonValue(160));
     EXPECT_EQ(first.value(u"适应"_s), QJsonValue(0));
-    // Keys come in field order, whatever order --columns used.
+    // Keys come in the order --columns gave.
     const QByteArray firstLine = r.out.split('\n').value(1);
-    EXPECT_TRUE(firstLine.startsWith(R"({"UID":2,"Brithday":"2000-01-02","Club":"Club \"Two\"","PA":160,)"))
+    EXPECT_EQ(firstLine, QByteArray(R"({"PA":160,"UID":2,"Club":"Club \"Two\"","Brithday":"2000-01-02","适应":0},)"))
         << firstLine.constData();
 }
 
@@ -144,7 +144,7 @@ TEST_F(CliPlayers, ExitCodes)
         {"unknown column", {save, u"--columns"_s, u"Name,Nope"_s}, 2, "Nope"},
         {"xls without output", {save, u"--format"_s, u"xls"_s}, 2, "--output"},
         {"unknown format", {save, u"--format"_s, u"pdf"_s}, 2, "pdf"},
-        {"unwritable output", {save, u"--output"_s, u"/nonexistent-dir/x.csv"_s}, 2, "/nonexistent-dir/x.csv"},
+        {"unwritable output", {save, u"--output"_s, u"/nonexistent-dir/x.csv"_s}, 3, "/nonexistent-dir/x.csv"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

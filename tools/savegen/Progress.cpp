@@ -219,7 +219,7 @@ int writeProgressSave(const QString &earlierPath, const QString &outPath, int se
     if (!writeFile(outPath, writeSave(later), &reason)) {
         if (error)
             *error = QStringLiteral("cannot write %1: %2").arg(outPath, reason);
-        return 1;
+        return 3;
     }
     return 0;
 }

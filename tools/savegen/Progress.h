@@ -23,8 +23,9 @@ SaveRecipe recipeFromSave(const SaveData &data);
 // block); new youth players of 15 to 17 join with new UIDs.
 SaveRecipe progressRecipe(const SaveRecipe &earlier, int seasons = 1, quint32 seed = 7);
 
-// Loads the save at `earlierPath` and writes its later save to `outPath`. Returns 0, or 1 with
-// *error set when the earlier save cannot be loaded or the later one not written.
+// Loads the save at `earlierPath` and writes its later save to `outPath`. Returns 0; 1 with *error
+// set when the earlier save cannot be loaded, 3 when the later one cannot be written (the exit
+// codes of kestrel-cli).
 int writeProgressSave(const QString &earlierPath, const QString &outPath, int seasons, QString *error,
                       qint64 *players = nullptr);
 

@@ -1,0 +1,217 @@
+#include "CliSupport.h"
+
+#include "export/Exporters.h"
+#include "export/OutputFile.h"
+#include "playertable/Schema.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#ifndef KESTREL_VERSION
+#define KESTREL_VERSION "unknown"
+#endif
+#ifndef KESTREL_DOC_DIR
+#define KESTREL_DOC_DIR "docs"
+#endif
+
+namespace kestrel::cli {
+
+QString version()
+{
+    return QStringLiteral(KESTREL_VERSION);
+}
+
+QString helpFooter()
+{
+    return QStringLiteral(
+               "\nExit status (every command):\n"
+               "  0  success\n"
+               "  1  the file could not be read or is not a complete save\n"
+               "  2  usage error: bad option or value, unknown field, bad filter\n"
+               "  3  the output could not be written\n"
+               "Errors go to standard error.\n"
+               "\n"
+               "Field names are matched without regard to case; `kestrel-cli fields` lists them.\n"
+               "The filter language: docs/filter-language.md; the fields: docs/fields.md\n"
+               "(installed in %1).\n")
+        .arg(QStringLiteral(KESTREL_DOC_DIR));
+}
+
+namespace {
+
+int editDistance(const QString &a, const QString &b)
+{
+    // Optimal string alignment distance over three rows.
+    std::vector<int> row(size_t(b.size()) + 1), prev, prevPrev;
+    for (size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        prevPrev = prev;
+        prev = row;
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int up = row[size_t(j)];
+            row[size_t(j)] = std::min({up + 1, row[size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            // Two neighbours swapped ("nmae") count as one edit.
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                row[size_t(j)] = std::min(row[size_t(j)], prevPrev[size_t(j - 2)] + 1);
+            diagonal = up;
+        }
+    }
+    return row.back();
+}
+
+} // namespace
+
+QStringList closestFields(const QString &name, int count)
+{
+    const QString wanted = name.trimmed().toLower();
+    struct Scored { int score; int field; };
+    std::vector<Scored> scored;
+    const auto &fields = playerFields();
+    for (int i = 0; i < kFieldCount; ++i) {
+        const QString candidate = fields[size_t(i)].name.toLower();
+        int score = editDistance(wanted, candidate);
+        // A name that starts or holds what was typed ("nat" -> Nation) is as close as one edit.
+        if (!wanted.isEmpty() && candidate.contains(wanted))
+            score = std::min(score, 1);
+        scored.push_back({score, i});
+    }
+    std::stable_sort(scored.begin(), scored.end(), [](const Scored &a, const Scored &b) { return a.score < b.score; });
+    QStringList names;
+    for (const Scored &s : scored) {
+        // The best matches only: a typo names its field, not every field as far away.
+        if (names.size() >= count || s.score > scored.front().score)
+            break;
+        names << fields[size_t(s.field)].name;
+    }
+    return names;
+}
+
+QString suggestionFor(const QString &name)
+{
+    return QStringLiteral("; did you mean %1? (`kestrel-cli fields` lists all %2)")
+        .arg(closestFields(name).join(QStringLiteral(", ")))
+        .arg(kFieldCount);
+}
+
+int resolveField(const QString &name, const QString &what)
+{
+    const QString trimmed = name.trimmed();
+    const auto &fields = playerFields();
+    for (int i = 0; i < kFieldCount; ++i)
+        if (fields[size_t(i)].name.compare(trimmed, Qt::CaseInsensitive) == 0)
+            return i;
+    throw UsageError{QStringLiteral("%1: unknown field \"%2\"").arg(what, trimmed) + suggestionFor(trimmed)};
+}
+
+CommandParser::CommandParser(const QString &command, const QString &description)
+    : m_command(command)
+    , m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."))
+    , m_version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                QStringLiteral("Show Kestrel's version and exit."))
+{
+    m_parser.setApplicationDescription(description);
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    m_parser.addOption(m_help);
+    m_parser.addOption(m_version);
+}
+
+void CommandParser::addPositional(const QString &name, const QString &description, const QString &syntax)
+{
+    m_parser.addPositionalArgument(name, description, syntax);
+}
+
+bool CommandParser::parse(const QStringList &args, int maxPositionals)
+{
+    const QString program = m_command.isEmpty() ? QStringLiteral("kestrel-cli")
+                                                : QStringLiteral("kestrel-cli ") + m_command;
+    if (!m_parser.parse(QStringList{program} + args)) {
+        const QStringList unknown = m_parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            const QString &n = unknown.first();
+            throw UsageError{QStringLiteral("unknown option %1%2").arg(n.size() == 1 ? QStringLiteral("-")
+                                                                                      : QStringLiteral("--"), n)};
+        }
+        throw UsageError{m_parser.errorText()};
+    }
+    if (m_parser.isSet(m_help)) {
+        writeStdout(helpText().toUtf8());
+        return false;
+    }
+    if (m_parser.isSet(m_version)) {
+        writeStdout(QStringLiteral("kestrel-cli %1\n").arg(version()).toUtf8());
+        return false;
+    }
+    const QStringList positionals = m_parser.positionalArguments();
+    if (positionals.size() > maxPositionals)
+        throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(positionals.at(maxPositionals))};
+    return true;
+}
+
+QString CommandParser::helpText() const
+{
+    QString text = m_parser.helpText();
+    // QCommandLineParser names the program as argv[0]; show the command as typed.
+    const QString program = m_command.isEmpty() ? QStringLiteral("kestrel-cli")
+                                                : QStringLiteral("kestrel-cli ") + m_command;
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    if (text.startsWith(QLatin1String("Usage: ")) && lineEnd > 0) {
+        QString usage = text.left(lineEnd);
+        usage.replace(7, usage.indexOf(u' ', 7) < 0 ? usage.size() - 7 : usage.indexOf(u' ', 7) - 7, program);
+        text = usage + text.mid(lineEnd);
+    }
+    return text + helpFooter();
+}
+
+void guardStandardStreams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int placeholder = ::open("/dev/null", O_RDONLY);
+        if (placeholder != fd && placeholder >= 0)
+            ::close(placeholder);
+    }
+}
+
+void writeStdout(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ExportError(QStringLiteral("standard output: %1")
+                                  .arg(QString::fromLocal8Bit(std::strerror(errno))).toStdString());
+        }
+        p += n;
+        left -= n;
+    }
+}
+
+void writeTarget(const QString &target, const QByteArray &bytes)
+{
+    if (target == QLatin1String("-"))
+        writeStdout(bytes);
+    else
+        writeOutput(target, bytes);
+}
+
+void printError(const QString &command, const QString &message)
+{
+    const QByteArray line = QStringLiteral("kestrel-cli%1: %2\n")
+                                .arg(command.isEmpty() ? QString() : QLatin1Char(' ') + command, message)
+                                .toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace kestrel::cli

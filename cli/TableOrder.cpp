@@ -1,0 +1,262 @@
+#include "TableOrder.h"
+
+#include "CliSupport.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QtEndian>
+#include <algorithm>
+#include <numeric>
+
+namespace kestrel::cli {
+
+std::vector<SortKey> parseSortKeys(const QString &text)
+{
+    std::vector<SortKey> keys;
+    for (const QString &part : text.split(u',')) {
+        QString name = part.trimmed();
+        if (name.isEmpty())
+            throw UsageError{QStringLiteral("--sort \"%1\": an empty sort key").arg(text)};
+        SortKey key;
+        const qsizetype colon = name.lastIndexOf(u':');
+        if (colon >= 0) {
+            const QString dir = name.mid(colon + 1).trimmed().toLower();
+            if (dir == u"desc" || dir == u"d")
+                key.descending = true;
+            else if (dir != u"asc" && dir != u"a")
+                throw UsageError{QStringLiteral("--sort: unknown direction \"%1\" in \"%2\" (asc, desc, A or D)")
+                                     .arg(name.mid(colon + 1).trimmed(), name)};
+            name = name.left(colon).trimmed();
+        }
+        key.field = resolveField(name, QStringLiteral("--sort"));
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+namespace {
+
+// Rank of every row under one field, ascending, as the table's sort sees values: equal ranks
+// for values the sort cannot tell apart (nulls first, texts by collation).
+std::vector<qint32> ranksOf(PlayerTable &table, int field)
+{
+    table.setSortText(table.field(field).name + QStringLiteral(":A"));
+    const std::vector<int> &order = table.records();
+    std::vector<qint32> ranks(size_t(table.rowCount()), 0);
+    const FieldType type = table.field(field).type;
+    QCollator collator{QLocale()};
+    qint32 rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int row = order[i];
+        if (i > 0) {
+            const int prev = order[i - 1];
+            bool same = table.isNull(prev, field) == table.isNull(row, field);
+            if (same && !table.isNull(row, field)) {
+                switch (type) {
+                case FieldType::Integer:
+                case FieldType::Byte:
+                    same = table.intValue(prev, field) == table.intValue(row, field);
+                    break;
+                case FieldType::DateTime:
+                    same = table.dateValue(prev, field) == table.dateValue(row, field);
+                    break;
+                case FieldType::Text: {
+                    const QStringView a = table.textView(prev, field), b = table.textView(row, field);
+                    same = a == b || collator.compare(a, b) == 0;
+                    break;
+                }
+                }
+            }
+            if (!same)
+                ++rank;
+        }
+        ranks[size_t(row)] = rank;
+    }
+    return ranks;
+}
+
+RowValues rowValues(const PlayerTable &table, int row, const std::vector<int> &fields)
+{
+    RowValues values;
+    for (int f : fields) {
+        if (table.isNull(row, f))
+            continue;
+        switch (table.field(f).type) {
+        case FieldType::Integer:
+        case FieldType::Byte:
+            values[size_t(f)] = qint64(table.intValue(row, f));
+            break;
+        case FieldType::Text:
+            values[size_t(f)] = table.textValue(row, f);
+            break;
+        case FieldType::DateTime:
+            values[size_t(f)] = table.dateValue(row, f);
+            break;
+        }
+    }
+    return values;
+}
+
+} // namespace
+
+std::unique_ptr<PlayerTable> sortTable(std::unique_ptr<PlayerTable> table, const std::vector<SortKey> &keys,
+                                       const std::vector<int> &fields)
+{
+    if (keys.size() == 1) {
+        table->setSortText(table->field(keys[0].field).name + (keys[0].descending ? QStringLiteral(":D") : QStringLiteral(":A")));
+        return table;
+    }
+    const bool filtered = table->filtered();
+    table->setFiltered(false);
+    std::vector<std::vector<qint32>> ranks;
+    for (const SortKey &key : keys)
+        ranks.push_back(ranksOf(*table, key.field));
+    // The rows that pass the filter, in load order, then in the combined order.
+    table->setSortText(QString());
+    table->setFiltered(filtered);
+    std::vector<int> order = table->records();
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const qint32 ra = ranks[k][size_t(a)], rb = ranks[k][size_t(b)];
+            if (ra != rb)
+                return keys[k].descending ? ra > rb : ra < rb;
+        }
+        return false;
+    });
+
+    // Only the fields to write (and the required UID) are copied: the filter has been applied.
+    std::vector<int> copied = fields;
+    if (std::find(copied.begin(), copied.end(), int(field::UID)) == copied.end())
+        copied.push_back(field::UID);
+    auto sorted = std::make_unique<PlayerTable>();
+    sorted->create();
+    sorted->reserve(int(order.size()));
+    for (int row : order)
+        sorted->appendRow(rowValues(*table, row, copied));
+    table->close();
+    return sorted;
+}
+
+std::vector<int> parseColumns(const QString &text)
+{
+    std::vector<int> columns;
+    if (text.trimmed().compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) {
+        columns.resize(kFieldCount);
+        std::iota(columns.begin(), columns.end(), 0);
+        return columns;
+    }
+    std::vector<bool> seen(kFieldCount, false);
+    for (const QString &part : text.split(u',')) {
+        if (part.trimmed().isEmpty())
+            continue;
+        const int field = resolveField(part, QStringLiteral("--columns"));
+        if (seen[size_t(field)])
+            throw UsageError{QStringLiteral("--columns: %1 is given twice").arg(playerFields()[size_t(field)].name)};
+        seen[size_t(field)] = true;
+        columns.push_back(field);
+    }
+    if (columns.empty())
+        throw UsageError{QStringLiteral("--columns: no field given (name at least one, or all)")};
+    return columns;
+}
+
+namespace {
+
+// For each column of the written bytes (fields in field order), its place in `columns`.
+std::vector<int> targetPlaces(const std::vector<int> &columns)
+{
+    std::vector<int> sorted = columns;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<int> place(sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        place[i] = int(std::find(columns.begin(), columns.end(), sorted[i]) - columns.begin());
+    return place;
+}
+
+bool inFieldOrder(const std::vector<int> &columns)
+{
+    return std::is_sorted(columns.begin(), columns.end());
+}
+
+} // namespace
+
+QByteArray reorderCsv(const QByteArray &csv, const std::vector<int> &columns)
+{
+    if (inFieldOrder(columns))
+        return csv;
+    const std::vector<int> place = targetPlaces(columns);
+    const size_t width = place.size();
+    QByteArray out;
+    out.reserve(csv.size());
+    const char *p = csv.constData();
+    const char *const end = p + csv.size();
+    static const char bom[] = "\xEF\xBB\xBF";
+    if (csv.startsWith(bom)) {
+        out += bom;
+        p += 3;
+    }
+    // The writer quotes every cell that holds a comma, a quote or a line break, and ends every
+    // line with CRLF: a cell ends at a comma or CRLF outside quotes.
+    std::vector<QByteArrayView> cells(width);
+    while (p < end) {
+        size_t k = 0;
+        while (true) {
+            const char *start = p;
+            bool quoted = false;
+            while (p < end) {
+                if (*p == '"')
+                    quoted = !quoted;
+                else if (!quoted && (*p == ',' || (*p == '\r' && p + 1 < end && p[1] == '\n')))
+                    break;
+                ++p;
+            }
+            if (k < width)
+                cells[place[k]] = QByteArrayView(start, p - start);
+            ++k;
+            if (p < end && *p == ',') {
+                ++p;
+                continue;
+            }
+            p += (p < end) ? 2 : 0;
+            break;
+        }
+        if (k != width)   // not a line of this table: leave the bytes as they are
+            return csv;
+        for (size_t i = 0; i < width; ++i) {
+            if (i)
+                out += ',';
+            out += cells[i];
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+QByteArray reorderBiff(const QByteArray &biff, const std::vector<int> &columns)
+{
+    if (inFieldOrder(columns))
+        return biff;
+    const std::vector<int> place = targetPlaces(columns);
+    QByteArray out = biff;
+    uchar *data = reinterpret_cast<uchar *>(out.data());
+    qsizetype at = 0;
+    while (at + 4 <= out.size()) {
+        const quint16 id = qFromLittleEndian<quint16>(data + at);
+        const quint16 length = qFromLittleEndian<quint16>(data + at + 2);
+        if (at + 4 + length > out.size())
+            return biff;
+        // Cell records (BLANK, INTEGER, NUMBER, LABEL, BOOLERR, RK, LABELSST in any BIFF
+        // version) start with the row and the column.
+        const bool cell = (id >= 0x0001 && id <= 0x0004) || id == 0x0201 || id == 0x0203 || id == 0x0204 || id == 0x0205
+            || id == 0x027E || id == 0x00FD;
+        if (cell && length >= 4) {
+            const quint16 column = qFromLittleEndian<quint16>(data + at + 6);
+            if (column < place.size())
+                qToLittleEndian<quint16>(quint16(place[column]), data + at + 6);
+        }
+        at += 4 + length;
+    }
+    return out;
+}
+
+} // namespace kestrel::cli

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Exporters.h"
+
+#include <QByteArray>
+#include <QStringView>
+#include <span>
+
+namespace kestrel {
+
+// JSON: an array of objects, one per record in the table's order, each keyed by field name in
+// the order of `fields` (field positions). Integers and bytes are numbers, texts strings, the
+// birthday a "YYYY-MM-DD" string, a null value null. Written from the columns into one buffer.
+QByteArray jsonBytes(const PlayerTable &table, std::span<const int> fields);
+
+// Appends `text` as a JSON string in UTF-8: quotes, backslashes and control characters escaped,
+// a lone surrogate written as U+FFFD (as every Unicode writer of Kestrel does).
+void appendJsonString(QByteArray &out, QStringView text);
+
+} // namespace kestrel
