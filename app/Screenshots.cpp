@@ -2,9 +2,11 @@
 // and the confirm button, and writes a picture of every tab into OUT. Used by scripts/screenshots
 // for the README; the window itself takes no arguments.
 #include "TestAndroidunt.h"
+#include "progressview/ProgressWindow.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 #include <QThread>
 
@@ -68,5 +70,24 @@ int main(int argc, char *argv[])
     for (int tab = 1; tab < 5; ++tab)
         if (!shoot(tab))
             return 1;
+
+    // The progress window from SAVE to the same career a season on, when DIR holds it
+    // (demo-next-season.sav): young risers, biggest rise in CA first.
+    const QString next = QStringLiteral("demo-next-season.sav");
+    if (QFile::exists(next)) {
+        kestrel::progress::LoadedSave later = kestrel::progress::loadSave(next);
+        auto *progress = new kestrel::ProgressWindow(kestrel::progress::buildProgress(
+            window.FDMemTable1, testAndroidunt().save.gameDate, *later.table, later.gameDate));
+        progress->resize(1200, 640);
+        progress->filterEdit->setText(QStringLiteral("dCA >= 10 and Age <= 21"));
+        progress->applyFilter();
+        progress->show();
+        settle();
+        if (!progress->grab().save(outDir + QStringLiteral("/progress.png"))) {
+            err << "cannot write the progress picture\n";
+            return 1;
+        }
+        delete progress;
+    }
     return 0;
 }
