@@ -6,6 +6,7 @@
 #include "savefile/SaveError.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kestrel::progress {
 
@@ -100,11 +101,33 @@ Progress buildProgress(const PlayerTable &first, const QDate &firstDate, const P
     {
         SuspendedControls quiet(out);
         PlayerTable::RowBuilder row(out);
+        std::array<FieldType, kFieldCount> types{};
+        for (int f = 0; f < kFieldCount; ++f)
+            types[size_t(f)] = playerFields()[size_t(f)].type;
+        // The source row's numbers as they are copied; the changes reuse them.
+        std::array<qint32, kFieldCount> numbers{};
+        std::array<bool, kFieldCount> present{};
         for (const RowPair &pair : matching.pairs) {
             const PlayerTable &source = pair.later >= 0 ? later : earlier;
             const int sourceRow = pair.later >= 0 ? pair.later : pair.earlier;
-            for (int f = 0; f < kFieldCount; ++f)
-                copyCell(row, f, source, sourceRow, f);
+            for (int f = 0; f < kFieldCount; ++f) {
+                present[size_t(f)] = !source.isNull(sourceRow, f);
+                if (!present[size_t(f)])
+                    continue;   // a cell not set is empty
+                switch (types[size_t(f)]) {
+                case FieldType::Integer:
+                case FieldType::Byte:
+                    numbers[size_t(f)] = source.intValue(sourceRow, f);
+                    row.setInt(f, numbers[size_t(f)]);
+                    break;
+                case FieldType::Text:
+                    row.setText(f, source.textView(sourceRow, f));
+                    break;
+                case FieldType::DateTime:
+                    row.setDate(f, source.dateValue(sourceRow, f));
+                    break;
+                }
+            }
             row.setText(pfield::Status, statusText(pair.status()));
             if (pair.earlier >= 0)
                 copyCell(row, pfield::Club0, earlier, pair.earlier, field::Club);
@@ -115,10 +138,10 @@ Progress buildProgress(const PlayerTable &first, const QDate &firstDate, const P
                         continue;
                     const qint64 was = earlier.intValue(pair.earlier, f);
                     row.setInt(earlierField(int(k)), was);
-                    if (!later.isNull(pair.later, f))
-                        row.setInt(changeField(int(k)), qint64(later.intValue(pair.later, f)) - was);
+                    if (present[size_t(f)])
+                        row.setInt(changeField(int(k)), qint64(numbers[size_t(f)]) - was);
                 }
-                if (!earlier.isNull(pair.earlier, field::Brithday) && !later.isNull(pair.later, field::Brithday)
+                if (present[field::Brithday] && !earlier.isNull(pair.earlier, field::Brithday)
                     && earlier.dateValue(pair.earlier, field::Brithday) == later.dateValue(pair.later, field::Brithday))
                     ++shared;
             }
