@@ -32,9 +32,9 @@ private:
 };
 
 template <size_t N>
-qint32 i32(const std::array<quint8, N> &b, size_t o) { return detail::i32At(b, o); }
+qint32 i32(const std::array<quint8, N> &b, size_t o) { return detail::i32At(b.data(), o); }
 template <size_t N>
-quint16 u16(const std::array<quint8, N> &b, size_t o) { return detail::u16At(b, o); }
+quint16 u16(const std::array<quint8, N> &b, size_t o) { return detail::u16At(b.data(), o); }
 
 quint8 clampByte(int v, int lo, int hi) { return quint8(std::clamp(v, lo, hi)); }
 
