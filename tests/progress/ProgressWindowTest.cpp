@@ -3,12 +3,15 @@
 #include "Progress.h"
 #include "SaveGen.h"
 #include "playertable/LoadPath.h"
+#include "GridMenu.h"
+#include "TestAndroidunt.h"
 #include "progressview/ProgressWindow.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -93,6 +96,24 @@ private slots:
         QCOMPARE(m_later.filterText(), QStringLiteral("PA >= 150"));
         QCOMPARE(m_later.sortText(), QStringLiteral("PA:D"));
         QCOMPARE(m_later.recordCount(), laterRecords);
+    }
+
+    // "与旧存档比较进度…" is in the grid's context menu, enabled once a save has rows.
+    void menuActionFollowsTheLoad()
+    {
+        TForm1 form;
+        auto action = [&form] {
+            QMenu menu;
+            kestrel::additions::addProgressActions(form, menu);
+            const QList<QAction *> actions = menu.actions();
+            return actions.size() == 1 ? std::make_pair(actions[0]->text(), actions[0]->isEnabled())
+                                       : std::make_pair(QString(), false);
+        };
+        QCOMPARE(action(), std::make_pair(QStringLiteral("与旧存档比较进度…"), false));
+        RowValues row;
+        row[field::UID] = qint64(1);
+        form.FDMemTable1.appendRow(row);
+        QCOMPARE(action().second, true);
     }
 
 private:
