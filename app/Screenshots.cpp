@@ -7,9 +7,11 @@
 #include "dialogs/FreeFilterDialog.h"
 #include "dialogs/ProfileDialog.h"
 #include "scouting/FreeFilter.h"
+#include "progressview/ProgressWindow.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 #include <QThread>
 
@@ -102,5 +104,23 @@ int main(int argc, char *argv[])
     if (!comparison || !save(comparison, QStringLiteral("comparison")))
         return 1;
     comparison->close();
+    // The progress window from SAVE to the same career a season on, when DIR holds it
+    // (demo-next-season.sav): young risers, biggest rise in CA first.
+    const QString next = QStringLiteral("demo-next-season.sav");
+    if (QFile::exists(next)) {
+        kestrel::progress::LoadedSave later = kestrel::progress::loadSave(next);
+        auto *progress = new kestrel::ProgressWindow(kestrel::progress::buildProgress(
+            window.FDMemTable1, testAndroidunt().save.gameDate, *later.table, later.gameDate));
+        progress->resize(1200, 640);
+        progress->filterEdit->setText(QStringLiteral("dCA >= 10 and Age <= 21"));
+        progress->applyFilter();
+        progress->show();
+        settle();
+        if (!progress->grab().save(outDir + QStringLiteral("/progress.png"))) {
+            err << "cannot write the progress picture\n";
+            return 1;
+        }
+        delete progress;
+    }
     return 0;
 }

@@ -89,6 +89,47 @@ void BM_LoadPlayers(benchmark::State &state)
 }
 BENCHMARK(BM_LoadPlayers)->Unit(benchmark::kMillisecond);
 
+// The whole load as the window completes it: read, walk, rows, the panel's default filter
+// applied and the records sorted by PA descending.
+void BM_FullLoad(benchmark::State &state)
+{
+    const LargeSave &save = LargeSave::get();
+    auto data = std::make_unique<SaveData>();
+    PlayerTable table;
+    for (auto _ : state) {
+        RunLog log = quietLog();
+        loadPlayers(save.path(), *data, table, log);
+        table.setFilterText(defaultPanelExpression());
+        table.setFiltered(true);
+        table.setSortText(QStringLiteral("PA:D"));
+        benchmark::DoNotOptimize(table.recordCount());
+    }
+    state.counters["records"] = table.recordCount();
+}
+BENCHMARK(BM_FullLoad)->Unit(benchmark::kMillisecond);
+
+// The first click on the Name header after a load: no collation key exists yet.
+void BM_FirstSortByNameCold(benchmark::State &state)
+{
+    const LargeSave &save = LargeSave::get();
+    auto data = std::make_unique<SaveData>();
+    PlayerTable table;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RunLog log = quietLog();
+        loadPlayers(save.path(), *data, table, log);
+        table.setFilterText(defaultPanelExpression());
+        table.setFiltered(true);
+        table.setSortText(QStringLiteral("PA:D"));
+        benchmark::DoNotOptimize(table.recordCount());
+        state.ResumeTiming();
+        table.setSortText(QStringLiteral("Name:A"));
+        benchmark::DoNotOptimize(table.recordCount());
+    }
+    state.counters["records"] = table.recordCount();
+}
+BENCHMARK(BM_FirstSortByNameCold)->Unit(benchmark::kMillisecond);
+
 void BM_CsvBytes(benchmark::State &state)
 {
     LoadedTable &loaded = LoadedTable::get();

@@ -8,3 +8,4 @@
 int runWalk(const QStringList &args);
 int runPlayers(const QStringList &args);
 int runFields(const QStringList &args);
+int runProgress(const QStringList &args);   // ProgressCommand.cpp

@@ -18,6 +18,9 @@ const char kCommands[] =
     "  players SAVE     the players of a save, filtered, sorted, as CSV, JSON,\n"
     "                   xlsx or a BIFF worksheet\n"
     "  fields           the 70 fields: name, type, width, meaning\n"
+    "  progress EARLIER LATER\n"
+    "                   two saves of one career compared player by player: who\n"
+    "                   grew, who fell, who is new, who is gone\n"
     "  help [COMMAND]   this help, or the help of COMMAND\n"
     "\n"
     "`kestrel-cli COMMAND --help` shows a command's options. Options take their value\n"
@@ -31,6 +34,8 @@ int dispatch(const QString &command, const QStringList &rest)
         return runPlayers(rest);
     if (command == u"fields")
         return runFields(rest);
+    if (command == u"progress")
+        return runProgress(rest);
     return -1;
 }
 
@@ -47,7 +52,7 @@ int main(int argc, char *argv[])
 
     CommandParser cmd(QString(), QStringLiteral("Kestrel's command line: reads a save of the 2023 edition of the game "
                                                 "and lists its players."));
-    cmd.addPositional(QStringLiteral("COMMAND"), QStringLiteral("walk, players, fields or help."),
+    cmd.addPositional(QStringLiteral("COMMAND"), QStringLiteral("walk, players, fields, progress or help."),
                       QStringLiteral("COMMAND [ARGS...]"));
     cmd.parser().setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     const QString mainHelp = [&] {

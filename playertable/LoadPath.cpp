@@ -7,9 +7,13 @@ namespace kestrel {
 bool loadPlayers(const QString &path, SaveData &data, PlayerTable &table, RunLog &log,
                  const LoadHooks &hooks)
 {
-    if (!readSave(path, data, log, hooks.gameDateSet))
+    if (path.isEmpty())
         return false;
+    // The blocks are read where they lie, and the save's bytes go once the rows are built.
+    data.copyItems = false;
+    readSave(path, data, log, hooks.gameDateSet);
     assembleRows(data, table, log, hooks.beforeRecreate);
+    data.releaseSaveBytes();
     return true;
 }
 
@@ -17,6 +21,7 @@ void loadPlayersFromBytes(const QByteArray &bytes, SaveData &data, PlayerTable &
                           const LoadHooks &hooks)
 {
     data.clearForLoad();
+    data.copyItems = true;
     data.buffer = bytes;
     walkBuffer(data, log, hooks.gameDateSet);
     assembleRows(data, table, log, hooks.beforeRecreate);

@@ -18,11 +18,15 @@ struct LoadHooks
 // The load path shared by the window's LoadDb, kestrel-cli and the fuzzer: readSave() then
 // assembleRows(). Returns false when `path` is empty. Throws SaveError (the walk ended early),
 // RowError or TableError (a row could not be built); what was kept or appended stays.
-// Load completion (widths, visibility, filter, sort) is the caller's.
+// Load completion (widths, visibility, filter, sort) is the caller's. The blocks are read in place
+// (data.copyItems is set off) and, once every row is built, data.releaseSaveBytes() frees the
+// buffer and the lists: only the game date, the walk position and clubSectionEnd stay. After an
+// error everything read so far stays.
 bool loadPlayers(const QString &path, SaveData &data, PlayerTable &table, RunLog &log,
                  const LoadHooks &hooks = {});
 
-// The same over bytes already in memory (the fuzzer and tests).
+// The same over bytes already in memory (the fuzzer and tests), keeping copies of the items
+// (data.copyItems on), the links of the persons and every list.
 void loadPlayersFromBytes(const QByteArray &bytes, SaveData &data, PlayerTable &table, RunLog &log,
                           const LoadHooks &hooks = {});
 

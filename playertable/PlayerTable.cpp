@@ -67,73 +67,7 @@ const char *kindName(FieldType type)
     throw TableError(QStringLiteral("Field \"%1\": %2").arg(def.name, what).toStdString());
 }
 
-// What a builder cell holds.
-// InvalidDate: a date value that forms no date; it passes as a date and is stored as null.
-enum class CellKind : quint8 { Null, Number, Text, Date, InvalidDate };
-
 } // namespace
-
-struct PlayerTable::RowBuilder::Cells
-{
-    struct Cell
-    {
-        CellKind kind = CellKind::Null;
-        qint64 value = 0;      // the number, or the Julian day
-        quint32 textAt = 0;    // the text in `chars`
-        quint32 textSize = 0;
-    };
-    std::vector<Cell> cells;
-    std::vector<char16_t> chars;
-
-    explicit Cells(size_t fields) : cells(fields) {}
-
-    void clear()
-    {
-        for (Cell &c : cells)
-            c.kind = CellKind::Null;
-        chars.clear();
-    }
-
-    // Nothing is stored before every value of the row has passed.
-    void check(const std::vector<FieldDef> &fields) const
-    {
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const FieldDef &def = fields[i];
-            const Cell &c = cells[i];
-            if (c.kind == CellKind::Null)
-                continue;
-            switch (def.type) {
-            case FieldType::Integer:
-                if (c.kind == CellKind::Number) {
-                    if (c.value < std::numeric_limits<qint32>::min()
-                        || c.value > std::numeric_limits<qint32>::max())
-                        refuse(def, QStringLiteral("value %1 is out of range %2..%3")
-                                        .arg(c.value)
-                                        .arg(std::numeric_limits<qint32>::min())
-                                        .arg(std::numeric_limits<qint32>::max()));
-                    continue;
-                }
-                break;
-            case FieldType::Byte:
-                if (c.kind == CellKind::Number) {
-                    if (c.value < -128 || c.value > 127)
-                        refuse(def, QStringLiteral("value %1 is out of range -128..127").arg(c.value));
-                    continue;
-                }
-                break;
-            case FieldType::Text:
-                if (c.kind == CellKind::Text)
-                    continue;
-                break;
-            case FieldType::DateTime:
-                if (c.kind == CellKind::Date || c.kind == CellKind::InvalidDate)
-                    continue;
-                break;
-            }
-            refuse(def, QStringLiteral("needs %1 value").arg(QLatin1String(kindName(def.type))));
-        }
-    }
-};
 
 namespace {
 
@@ -170,6 +104,11 @@ struct PlayerTable::Impl
     int suspended = 0;
     bool pending = false;
 
+    // What a builder cell of each field must hold to pass: its kind (as RowBuilder::Kind) and,
+    // for numbers, the range; a row is checked against these in one pass.
+    std::vector<quint8> expectedKind;
+    std::vector<qint64> low, high;
+
     explicit Impl(std::vector<FieldDef> defs)
         : fields(std::move(defs)), columns(fields.size()), textRanks(fields.size())
     {
@@ -177,6 +116,14 @@ struct PlayerTable::Impl
             columns[i].type = fields[i].type;
             columns[i].size = fields[i].size;
             byName.insert(fields[i].name, int(i));
+            const FieldType t = fields[i].type;
+            expectedKind.push_back(t == FieldType::Text ? 2 : t == FieldType::DateTime ? 3 : 1);
+            low.push_back(t == FieldType::Byte      ? -128
+                          : t == FieldType::Integer ? std::numeric_limits<qint32>::min()
+                                                    : std::numeric_limits<qint64>::min());
+            high.push_back(t == FieldType::Byte      ? 127
+                           : t == FieldType::Integer ? std::numeric_limits<qint32>::max()
+                                                     : std::numeric_limits<qint64>::max());
         }
     }
 
@@ -377,54 +324,6 @@ struct PlayerTable::Impl
         return view;
     }
 
-    // Appends the row of a builder's cells (already checked).
-    void append(const RowBuilder::Cells &row)
-    {
-        if (!open)
-            throw TableError("The player table is closed: no row can be appended");
-        row.check(fields);
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (columns[i].type == FieldType::Text && row.cells[i].kind == CellKind::Text
-                && columns[i].chars.size() + row.cells[i].textSize > std::numeric_limits<quint32>::max())
-                throw TableError(QStringLiteral("Field \"%1\": the column's texts exceed 4 Gi UTF-16 units")
-                                     .arg(fields[i].name).toStdString());
-        }
-        const auto rows = size_t(rowCount);
-        for (size_t i = 0; i < columns.size(); ++i) {
-            Column &c = columns[i];
-            const RowBuilder::Cells::Cell &cell = row.cells[i];
-            const bool isNull = cell.kind == CellKind::Null || cell.kind == CellKind::InvalidDate;
-            if (isNull) {
-                if (c.nulls.empty())
-                    c.nulls.resize(rows, 0);
-                c.nulls.push_back(1);
-                ++c.nullCount;
-            } else if (!c.nulls.empty()) {
-                c.nulls.push_back(0);
-            }
-            switch (c.type) {
-            case FieldType::Integer:
-                c.ints.push_back(isNull ? 0 : qint32(cell.value));
-                break;
-            case FieldType::Byte:
-                c.bytes.push_back(isNull ? 0 : qint8(cell.value));
-                break;
-            case FieldType::Text:
-                if (!isNull) {
-                    const quint32 size = std::min<quint32>(cell.textSize, quint32(std::max(c.size, 0)));
-                    const char16_t *text = row.chars.data() + cell.textAt;
-                    c.chars.insert(c.chars.end(), text, text + size);
-                }
-                c.offsets.push_back(quint32(c.chars.size()));
-                break;
-            case FieldType::DateTime:
-                c.days.push_back(isNull ? QDate().toJulianDay() : cell.value);
-                break;
-            }
-        }
-        ++rowCount;
-        rowsChanged();
-    }
 };
 
 PlayerTable::PlayerTable()
@@ -543,68 +442,129 @@ void PlayerTable::reserve(int rows)
 }
 
 PlayerTable::RowBuilder::RowBuilder(PlayerTable &table)
-    : m_table(table), m_cells(std::make_unique<Cells>(table.d->fields.size()))
+    : m_table(table), m_cells(table.d->fields.size(), Cell{0, 0, 0, Kind::Null})
 {
 }
 
 PlayerTable::RowBuilder::~RowBuilder() = default;
 
-namespace {
-
-void checkField(int field, size_t count)
+void PlayerTable::RowBuilder::badField(int field) const
 {
-    if (field < 0 || size_t(field) >= count)
-        throw TableError(QStringLiteral("Field number %1 out of range 0..%2")
-                             .arg(field).arg(qsizetype(count) - 1).toStdString());
+    throw TableError(QStringLiteral("Field number %1 out of range 0..%2")
+                         .arg(field).arg(qsizetype(m_cells.size()) - 1).toStdString());
 }
 
-} // namespace
-
-void PlayerTable::RowBuilder::setInt(int field, qint64 value)
+// The first cell in field order that does not pass, with the words appendRow always used.
+void PlayerTable::RowBuilder::refuseRow() const
 {
-    checkField(field, m_cells->cells.size());
-    auto &c = m_cells->cells[size_t(field)];
-    c.kind = CellKind::Number;
-    c.value = value;
-}
-
-void PlayerTable::RowBuilder::setText(int field, QStringView text)
-{
-    checkField(field, m_cells->cells.size());
-    auto &c = m_cells->cells[size_t(field)];
-    c.kind = CellKind::Text;
-    c.textAt = quint32(m_cells->chars.size());
-    c.textSize = quint32(std::min<qsizetype>(text.size(), std::numeric_limits<qint32>::max()));
-    m_cells->chars.insert(m_cells->chars.end(), text.utf16(), text.utf16() + c.textSize);
-}
-
-void PlayerTable::RowBuilder::setDate(int field, QDate date)
-{
-    checkField(field, m_cells->cells.size());
-    auto &c = m_cells->cells[size_t(field)];
-    c.kind = date.isValid() ? CellKind::Date : CellKind::InvalidDate;
-    c.value = date.toJulianDay();
-}
-
-void PlayerTable::RowBuilder::setDays(int field, qint64 julianDay)
-{
-    setDate(field, QDate::fromJulianDay(julianDay));
-}
-
-void PlayerTable::RowBuilder::setNull(int field)
-{
-    checkField(field, m_cells->cells.size());
-    m_cells->cells[size_t(field)].kind = CellKind::Null;
+    const auto &fields = m_table.d->fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FieldDef &def = fields[i];
+        const Cell &c = m_cells[i];
+        if (c.kind == Kind::Null)
+            continue;
+        switch (def.type) {
+        case FieldType::Integer:
+            if (c.kind == Kind::Number) {
+                if (c.value < std::numeric_limits<qint32>::min() || c.value > std::numeric_limits<qint32>::max())
+                    refuse(def, QStringLiteral("value %1 is out of range %2..%3")
+                                    .arg(c.value)
+                                    .arg(std::numeric_limits<qint32>::min())
+                                    .arg(std::numeric_limits<qint32>::max()));
+                continue;
+            }
+            break;
+        case FieldType::Byte:
+            if (c.kind == Kind::Number) {
+                if (c.value < -128 || c.value > 127)
+                    refuse(def, QStringLiteral("value %1 is out of range -128..127").arg(c.value));
+                continue;
+            }
+            break;
+        case FieldType::Text:
+            if (c.kind == Kind::Text)
+                continue;
+            break;
+        case FieldType::DateTime:
+            if (c.kind == Kind::Date)
+                continue;
+            break;
+        }
+        refuse(def, QStringLiteral("needs %1 value").arg(QLatin1String(kindName(def.type))));
+    }
+    throw TableError("The row does not fit the table");
 }
 
 void PlayerTable::RowBuilder::commit()
 {
     struct Clear
     {
-        Cells &cells;
-        ~Clear() { cells.clear(); }
-    } clear{*m_cells};
-    m_table.d->append(*m_cells);
+        RowBuilder &b;
+        ~Clear()
+        {
+            for (Cell &c : b.m_cells)
+                c.kind = Kind::Null;
+            b.m_chars.clear();
+        }
+    } clear{*this};
+
+    Impl &t = *m_table.d;
+    if (!t.open)
+        throw TableError("The player table is closed: no row can be appended");
+    // Nothing is stored before every cell has passed.
+    const size_t count = m_cells.size();
+    bool bad = false;
+    for (size_t i = 0; i < count; ++i) {
+        const Cell &c = m_cells[i];
+        bad |= c.kind != Kind::Null
+               && (quint8(c.kind) != t.expectedKind[i] || c.value < t.low[i] || c.value > t.high[i]);
+    }
+    if (Q_UNLIKELY(bad))
+        refuseRow();
+    for (size_t i = 0; i < count; ++i) {
+        if (m_cells[i].kind == Kind::Text
+            && t.columns[i].chars.size() + m_cells[i].textSize > std::numeric_limits<quint32>::max())
+            throw TableError(QStringLiteral("Field \"%1\": the column's texts exceed 4 Gi UTF-16 units")
+                                 .arg(t.fields[i].name).toStdString());
+    }
+
+    const auto rows = size_t(t.rowCount);
+    for (size_t i = 0; i < count; ++i) {
+        Column &col = t.columns[i];
+        const Cell &c = m_cells[i];
+        // A date that forms no valid QDate is stored as null, as an invalid QDate always was.
+        const bool isNull = c.kind == Kind::Null
+                            || (c.kind == Kind::Date && !QDate::fromJulianDay(c.value).isValid());
+        if (Q_UNLIKELY(isNull)) {
+            if (col.nulls.empty())
+                col.nulls.resize(rows, 0);
+            col.nulls.push_back(1);
+            ++col.nullCount;
+        } else if (Q_UNLIKELY(!col.nulls.empty())) {
+            col.nulls.push_back(0);
+        }
+        switch (col.type) {
+        case FieldType::Integer:
+            col.ints.push_back(isNull ? 0 : qint32(c.value));
+            break;
+        case FieldType::Byte:
+            col.bytes.push_back(isNull ? 0 : qint8(c.value));
+            break;
+        case FieldType::Text:
+            if (!isNull) {
+                const quint32 size = std::min<quint32>(c.textSize, quint32(std::max(col.size, 0)));
+                const char16_t *text = m_chars.data() + c.textAt;
+                col.chars.insert(col.chars.end(), text, text + size);
+            }
+            col.offsets.push_back(quint32(col.chars.size()));
+            break;
+        case FieldType::DateTime:
+            col.days.push_back(isNull ? QDate().toJulianDay() : c.value);
+            break;
+        }
+    }
+    ++t.rowCount;
+    t.rowsChanged();
 }
 
 int PlayerTable::rowCount() const

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -89,18 +90,47 @@ public:
         RowBuilder(const RowBuilder &) = delete;
         RowBuilder &operator=(const RowBuilder &) = delete;
 
-        void setInt(int field, qint64 value);      // integer and byte fields
-        void setText(int field, QStringView text);  // text fields (copied at once)
-        void setDate(int field, QDate date);        // date-time fields; invalid: null
-        void setDays(int field, qint64 julianDay);  // date-time fields, as QDate::toJulianDay()
-        void setNull(int field);
+        // Integer and byte fields.
+        void setInt(int field, qint64 value) { set(field, Kind::Number, value); }
+        // Text fields; the text is copied at once.
+        void setText(int field, QStringView text)
+        {
+            Cell &c = set(field, Kind::Text, 0);
+            c.textAt = quint32(m_chars.size());
+            c.textSize = quint32(std::min<qsizetype>(text.size(), 0x7FFFFFFF));
+            m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + c.textSize);
+        }
+        // Date-time fields; an invalid date is stored as null.
+        void setDate(int field, QDate date) { set(field, Kind::Date, date.toJulianDay()); }
+        // The same as a Julian day number (QDate::toJulianDay()).
+        void setDays(int field, qint64 julianDay) { set(field, Kind::Date, julianDay); }
+        void setNull(int field) { set(field, Kind::Null, 0); }
         void commit();
 
     private:
-        friend class PlayerTable;
-        struct Cells;
+        enum class Kind : quint8 { Null, Number, Text, Date };
+        struct Cell
+        {
+            qint64 value;
+            quint32 textAt;
+            quint32 textSize;
+            Kind kind;
+        };
+        Cell &set(int field, Kind kind, qint64 value)
+        {
+            if (Q_UNLIKELY(size_t(field) >= m_cells.size()))
+                badField(field);
+            Cell &c = m_cells[size_t(field)];
+            c.kind = kind;
+            c.value = value;
+            return c;
+        }
+        [[noreturn]] void badField(int field) const;
+        [[noreturn]] void refuseRow() const;
+
         PlayerTable &m_table;
-        std::unique_ptr<Cells> m_cells;
+        std::vector<Cell> m_cells;
+        std::vector<char16_t> m_chars;
     };
 
     int rowCount() const;

@@ -22,11 +22,37 @@ constexpr std::array<bool, kAttributeCount> kScaled{
     true,  false, false, true,  true,  false, true,  true,  true,  true};
 static_assert(std::count(kScaled.begin(), kScaled.end(), true) == 16);
 
-QString personText(size_t index, const PersonItem &person)
+QString personText(size_t index, quint32 fileOffset)
 {
     return QStringLiteral("person %1 (block at 0x%2)")
         .arg(index)
-        .arg(RunLog::hex(person.fileOffset));
+        .arg(RunLog::hex(fileOffset));
+}
+
+[[noreturn]] void badPlayerIndex(size_t i, quint32 fileOffset, qint32 index, qint64 playerCount)
+{
+    throw RowError(QStringLiteral("%1: list index error: player index %2 is outside the "
+                                  "player items (0 to %3)")
+                       .arg(personText(i, fileOffset))
+                       .arg(index)
+                       .arg(playerCount - 1)
+                       .toStdString());
+}
+
+void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock player, const SaveData &data);
+
+// Builds and appends one row; an error names the person.
+void appendPerson(PlayerTable::RowBuilder &row, size_t i, PersonBlock person, PlayerBlock player,
+                  const SaveData &data)
+{
+    try {
+        fillRow(row, person, player, data);
+        row.commit();
+    } catch (const TableError &e) {
+        throw TableError(QStringLiteral("%1: %2").arg(personText(i, person.fileOffset), e.message()).toStdString());
+    } catch (const RowError &e) {
+        throw RowError(QStringLiteral("%1: %2").arg(personText(i, person.fileOffset), e.message()).toStdString());
+    }
 }
 
 // The name-table entry behind one name id, or null for an id or name-table index out of range.
@@ -74,9 +100,8 @@ void fillRow(RowValues &row, const PersonItem &person, const SaveData &data)
 
 // The cells of one person's row straight into the table's columns: texts are views of the
 // save's lists or of small buffers on the stack, so a row allocates nothing.
-void fillRow(PlayerTable::RowBuilder &row, const PersonItem &person, const SaveData &data)
+void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock player, const SaveData &data)
 {
-    const PlayerItem &player = *person.player;
     const QDate born = birthday(person.birthYear(), person.birthDay());
 
     row.setInt(field::UID, person.uid());
@@ -230,6 +255,34 @@ void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
     table.create();
     log.timing(QStringLiteral("初始化数据库 %d"));
 
+    PlayerTable::RowBuilder row(table);
+    if (!data.copyItems) {
+        // Blocks read in place in the buffer.
+        const auto *bytes = reinterpret_cast<const quint8 *>(data.buffer.constData());
+        const qint64 playerCount = qint64(data.playerOffsets.size());
+        int rows = 0;
+        for (quint32 at : data.personOffsets) {
+            const qint32 index = PersonBlock{bytes + at, at}.playerIndex();
+            rows += index >= 0 && index < playerCount;
+        }
+        table.reserve(rows);
+        SuspendedControls controls(table);
+        for (size_t i = 0; i < data.personOffsets.size(); ++i) {
+            const quint32 at = data.personOffsets[i];
+            const PersonBlock person{bytes + at, at};
+            const qint32 index = person.playerIndex();
+            if (index == -1)
+                continue;
+            if (index < 0 || index >= playerCount)
+                badPlayerIndex(i, at, index, playerCount);
+            const quint32 playerAt = data.playerOffsets[size_t(index)];
+            appendPerson(row, i, person, PlayerBlock{bytes + playerAt, playerAt}, data);
+        }
+        controls.release();
+        log.timing(QStringLiteral("加载数据库 %d"));
+        return;
+    }
+
     const qint64 playerCount = qint64(data.players.size());
     int rows = 0;
     for (const PersonItem &person : data.persons)
@@ -237,7 +290,6 @@ void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
     table.reserve(rows);
 
     SuspendedControls controls(table);
-    PlayerTable::RowBuilder row(table);
     for (size_t i = 0; i < data.persons.size(); ++i) {
         PersonItem &person = data.persons[i];
         const qint32 index = person.playerIndex();
@@ -246,21 +298,9 @@ void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
             continue;
         }
         if (index < 0 || index >= playerCount)
-            throw RowError(QStringLiteral("%1: list index error: player index %2 is outside the "
-                                          "player items (0 to %3)")
-                               .arg(personText(i, person))
-                               .arg(index)
-                               .arg(playerCount - 1)
-                               .toStdString());
+            badPlayerIndex(i, person.fileOffset, index, playerCount);
         person.player = &data.players[size_t(index)];
-        try {
-            fillRow(row, person, data);
-            row.commit();
-        } catch (const TableError &e) {
-            throw TableError(QStringLiteral("%1: %2").arg(personText(i, person), e.message()).toStdString());
-        } catch (const RowError &e) {
-            throw RowError(QStringLiteral("%1: %2").arg(personText(i, person), e.message()).toStdString());
-        }
+        appendPerson(row, i, person.view(), person.player->view(), data);
     }
     controls.release();
     log.timing(QStringLiteral("加载数据库 %d"));

@@ -14,9 +14,28 @@ void SaveData::clearForLoad()
     // allocated behind a smaller one.
     std::vector<PersonItem>().swap(persons);
     std::vector<PlayerItem>().swap(players);
+    std::vector<quint32>().swap(personOffsets);
+    std::vector<quint32>().swap(playerOffsets);
     buffer = QByteArray();
     clubSectionEnd.clear();
     position = 0;
+}
+
+void SaveData::releaseSaveBytes()
+{
+    const QDate date = gameDate;
+    const qint64 at = position;
+    const QString clubEnd = clubSectionEnd;
+    clearForLoad();
+    names = QStringList();
+    nations = QStringList();
+    clubs = QStringList();
+    firstNameIndex = QList<qint32>();
+    commonNameIndex = QList<qint32>();
+    secondNameIndex = QList<qint32>();
+    gameDate = date;
+    position = at;
+    clubSectionEnd = clubEnd;
 }
 
 const PlayerItem &PlayerItem::zero()

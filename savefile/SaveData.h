@@ -16,16 +16,50 @@ inline constexpr int kAttributeCount = 34;
 inline constexpr int kPositionCount = 15;
 inline constexpr int kPersonalityCount = 8;
 
-// Little-endian reads from a block copy; the offsets are fixed and inside the block.
+// Little-endian reads from a block; the offsets are fixed and inside the block.
 namespace detail {
-template <size_t N>
-inline quint16 u16At(const std::array<quint8, N> &b, size_t o) { return quint16(b[o] | (b[o + 1] << 8)); }
-template <size_t N>
-inline qint32 i32At(const std::array<quint8, N> &b, size_t o)
+inline quint16 u16At(const quint8 *b, size_t o) { return quint16(b[o] | (b[o + 1] << 8)); }
+inline qint32 i32At(const quint8 *b, size_t o)
 {
     return qint32(quint32(b[o]) | (quint32(b[o + 1]) << 8) | (quint32(b[o + 2]) << 16) | (quint32(b[o + 3]) << 24));
 }
 } // namespace detail
+
+// One 78-byte player block where it lies (in the save buffer or in an item's copy) and the file
+// offset of its first byte.
+struct PlayerBlock
+{
+    const quint8 *b;
+    quint32 fileOffset;
+
+    // Attribute i (0..33) is block byte 8 + i, a signed byte.
+    qint8 attribute(int i) const { return qint8(b[8 + i]); }
+    // Position rating i (0..14, GK..WR) is block byte 42 + i, read unsigned.
+    quint8 positionRating(int i) const { return b[42 + i]; }
+    quint8 leftFoot() const { return b[57]; }
+    quint8 rightFoot() const { return b[58]; }
+    quint16 ca() const { return detail::u16At(b, 59); }
+    quint16 pa() const { return detail::u16At(b, 61); }
+};
+
+// One 85-byte person block where it lies and its file offset.
+struct PersonBlock
+{
+    const quint8 *b;
+    quint32 fileOffset;
+
+    qint32 uid() const { return detail::i32At(b, 4); }
+    qint32 firstNameId() const { return detail::i32At(b, 8); }
+    qint32 secondNameId() const { return detail::i32At(b, 12); }
+    qint32 commonNameId() const { return detail::i32At(b, 16); }
+    quint16 birthDay() const { return detail::u16At(b, 20); }
+    quint16 birthYear() const { return detail::u16At(b, 22); }
+    quint16 nationId() const { return detail::u16At(b, 24); }
+    qint32 clubId() const { return detail::i32At(b, 42); }
+    // Personality rating i (0..7) is block byte 52 + i, read unsigned.
+    quint8 personality(int i) const { return b[52 + i]; }
+    qint32 playerIndex() const { return detail::i32At(b, 60); }
+};
 
 // A copy of one 78-byte player block and the file offset of its first byte.
 struct PlayerItem
@@ -33,14 +67,13 @@ struct PlayerItem
     std::array<quint8, kPlayerBlockSize> block{};
     quint32 fileOffset = 0;
 
-    // Attribute i (0..33) is block byte 8 + i, a signed byte.
-    qint8 attribute(int i) const { return qint8(block[8 + i]); }
-    // Position rating i (0..14, GK..WR) is block byte 42 + i, read unsigned.
-    quint8 positionRating(int i) const { return block[42 + i]; }
-    quint8 leftFoot() const { return block[57]; }
-    quint8 rightFoot() const { return block[58]; }
-    quint16 ca() const { return detail::u16At(block, 59); }
-    quint16 pa() const { return detail::u16At(block, 61); }
+    PlayerBlock view() const { return {block.data(), fileOffset}; }
+    qint8 attribute(int i) const { return view().attribute(i); }
+    quint8 positionRating(int i) const { return view().positionRating(i); }
+    quint8 leftFoot() const { return view().leftFoot(); }
+    quint8 rightFoot() const { return view().rightFoot(); }
+    quint16 ca() const { return view().ca(); }
+    quint16 pa() const { return view().pa(); }
 
     // The shared all-zero record that non-players link to.
     static const PlayerItem &zero();
@@ -53,17 +86,17 @@ struct PersonItem
     quint32 fileOffset = 0;
     const PlayerItem *player = nullptr;   // set by the row assembly; never owned
 
-    qint32 uid() const { return detail::i32At(block, 4); }
-    qint32 firstNameId() const { return detail::i32At(block, 8); }
-    qint32 secondNameId() const { return detail::i32At(block, 12); }
-    qint32 commonNameId() const { return detail::i32At(block, 16); }
-    quint16 birthDay() const { return detail::u16At(block, 20); }
-    quint16 birthYear() const { return detail::u16At(block, 22); }
-    quint16 nationId() const { return detail::u16At(block, 24); }
-    qint32 clubId() const { return detail::i32At(block, 42); }
-    // Personality rating i (0..7) is block byte 52 + i, read unsigned.
-    quint8 personality(int i) const { return block[52 + i]; }
-    qint32 playerIndex() const { return detail::i32At(block, 60); }
+    PersonBlock view() const { return {block.data(), fileOffset}; }
+    qint32 uid() const { return view().uid(); }
+    qint32 firstNameId() const { return view().firstNameId(); }
+    qint32 secondNameId() const { return view().secondNameId(); }
+    qint32 commonNameId() const { return view().commonNameId(); }
+    quint16 birthDay() const { return view().birthDay(); }
+    quint16 birthYear() const { return view().birthYear(); }
+    quint16 nationId() const { return view().nationId(); }
+    qint32 clubId() const { return view().clubId(); }
+    quint8 personality(int i) const { return view().personality(i); }
+    qint32 playerIndex() const { return view().playerIndex(); }
 };
 
 // Everything a load keeps from the save: the buffer, the lists and the game date.
@@ -77,6 +110,11 @@ struct SaveData
     QList<qint32> secondNameIndex;
     std::vector<PersonItem> persons;
     std::vector<PlayerItem> players;
+    // With copyItems off the walk keeps no item: persons and players are the file offsets of their
+    // blocks, read in place in `buffer` (the load from a path works so, and frees it all after).
+    bool copyItems = true;
+    std::vector<quint32> personOffsets;
+    std::vector<quint32> playerOffsets;
     QStringList nations;
     QStringList clubs;
     QDate gameDate = zeroDate();       // set before the walk; zero until the first load
@@ -89,6 +127,9 @@ struct SaveData
     // Start of a load: empty the lists and release the items and the buffer.
     // The game date keeps its value until the header sets it again.
     void clearForLoad();
+    // After the rows are built nothing reads the save again: frees the buffer, the items and the
+    // lists. The game date, the walk position and clubSectionEnd stay.
+    void releaseSaveBytes();
 };
 
 } // namespace kestrel

@@ -269,6 +269,20 @@ void Walker::people()
     m_log.append(QStringLiteral("PeopleList 0x") + logHex(m_r.pos()));
     m_r.skip(5);
     requireFits(count, kMinPerson, "person count");
+    if (!m_data.copyItems) {
+        if (count > 0)
+            m_data.personOffsets.reserve(size_t(count));
+        for (qint32 i = 0; i < count; ++i) {
+            m_r.require(m_r.pos(), kPersonBlockSize, {"person %1: block", i});
+            m_data.personOffsets.push_back(quint32(m_r.pos()));
+            m_r.skip(kPersonBlockSize);
+            const quint8 triples = m_r.u8({"person %1: tail count n", i});
+            m_r.skip(1 + 3 * qint64(triples));
+            const quint16 eights = m_r.u16({"person %1: tail count m", i});
+            m_r.skip(2 + 8 * qint64(eights));
+        }
+        return;
+    }
     if (count > 0)
         m_data.persons.reserve(size_t(count));
     ItemBatch<PersonItem> batch(m_data.persons);
@@ -292,6 +306,17 @@ void Walker::players()
     m_r.skip(4);
     m_log.append(QStringLiteral("playerList 0x%1 %2").arg(logHex(m_r.pos()), logHex(count)));
     requireFits(count, kMinPlayer, "player count");
+    if (!m_data.copyItems) {
+        // Every block of the count fits (requireFits): the offsets follow without a read.
+        if (count > 0)
+            m_data.playerOffsets.reserve(size_t(count));
+        for (qint32 i = 0; i < count; ++i) {
+            m_r.require(m_r.pos(), kPlayerBlockSize, {"player %1: block", i});
+            m_data.playerOffsets.push_back(quint32(m_r.pos()));
+            m_r.skip(kPlayerBlockSize);
+        }
+        return;
+    }
     if (count > 0)
         m_data.players.reserve(size_t(count));
     ItemBatch<PlayerItem> batch(m_data.players);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <ostream>
 
 #include <cctype>
@@ -426,6 +428,68 @@ TEST(RowAssemblyDifferential, ColumnRowsEqualValueRows)
             case FieldType::DateTime: ASSERT_EQ(fast.dateValue(r, f), plain.dateValue(r, f)); break;
             default: ASSERT_EQ(fast.intValue(r, f), plain.intValue(r, f)); break;
             }
+        }
+    }
+}
+
+namespace {
+
+void expectSameCells(const PlayerTable &a, const PlayerTable &b)
+{
+    ASSERT_EQ(a.rowCount(), b.rowCount());
+    for (int r = 0; r < a.rowCount(); ++r)
+        for (int f = 0; f < kFieldCount; ++f) {
+            ASSERT_EQ(a.isNull(r, f), b.isNull(r, f)) << r << ' ' << f;
+            ASSERT_EQ(a.valueText(r, f), b.valueText(r, f)) << r << ' ' << f;
+        }
+}
+
+} // namespace
+
+// The load from a path reads the blocks in place and frees the save afterwards; the load over
+// bytes keeps copies. Both give the same rows, run log and error, also when a person is bad.
+TEST(RowAssemblyDifferential, InPlaceBlocksEqualItemCopies)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    sg::SaveRecipe good = sg::largeRecipe(4000, 2000, 11);
+    sg::SaveRecipe bad = good;
+    for (size_t i = 0, players = 0; i < bad.persons.size(); ++i) {
+        sg::Person &p = bad.persons[i];
+        const qint32 index = qint32(quint32(p.block[60]) | quint32(p.block[61]) << 8 | quint32(p.block[62]) << 16
+                                    | quint32(p.block[63]) << 24);
+        if (index >= 0 && ++players == 1500) {
+            p.nationId(60000);
+            break;
+        }
+    }
+    for (const sg::SaveRecipe *recipe : {&good, &bad}) {
+        const QByteArray bytes = sg::writeSave(*recipe);
+        const QString path = dir.filePath(QStringLiteral("s.sav"));
+        ASSERT_TRUE(sg::writeFile(path, bytes));
+        SaveData copied, inPlace;
+        PlayerTable fromBytes, fromPath;
+        RunLog bytesLog([] { return quint32(0); }), pathLog([] { return quint32(0); });
+        std::string bytesError, pathError;
+        try {
+            loadPlayersFromBytes(bytes, copied, fromBytes, bytesLog);
+        } catch (const std::exception &e) {
+            bytesError = e.what();
+        }
+        try {
+            loadPlayers(path, inPlace, fromPath, pathLog);
+        } catch (const std::exception &e) {
+            pathError = e.what();
+        }
+        EXPECT_EQ(bytesError, pathError);
+        EXPECT_EQ(recipe == &bad, !pathError.empty());
+        EXPECT_EQ(bytesLog.lines(), pathLog.lines().mid(1));   // the path load logs its start first
+        expectSameCells(fromBytes, fromPath);
+        EXPECT_EQ(copied.gameDate, inPlace.gameDate);
+        if (pathError.empty()) {
+            EXPECT_TRUE(inPlace.buffer.isNull());
+            EXPECT_TRUE(inPlace.names.isEmpty());
+            EXPECT_TRUE(inPlace.personOffsets.empty());
         }
     }
 }

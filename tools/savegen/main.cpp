@@ -1,14 +1,17 @@
 // savegen: writes the demo save or a large benchmark save.
 //   savegen demo OUT
 //   savegen large OUT [--persons N] [--players M] [--seed S]
+//   savegen progress EARLIER OUT [--seasons N]
 // OUT may be - for standard output. Exit 0 on success, 2 on a usage error, 3 when OUT cannot be
 // written (the exit codes of kestrel-cli).
 
+#include "Progress.h"
 #include "SaveGen.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QString>
 #include <cerrno>
 #include <csignal>
@@ -34,6 +37,8 @@ const char kHelpEnd[] =
     "\nKinds:\n"
     "  demo    a realistic synthetic save (the one ./run opens)\n"
     "  large   a large save for benchmarks; --persons, --players and --seed apply\n"
+    "  progress EARLIER OUT\n"
+    "          the same career --seasons seasons (default 1) after the save EARLIER\n"
     "\nExit status: 0 success, 2 usage error, 3 OUT could not be written.\n";
 
 bool writeAll(int fd, const QByteArray &bytes, QString *error)
@@ -99,7 +104,9 @@ int main(int argc, char **argv)
                                      QStringLiteral("large: the number of players (default 100000)."), QStringLiteral("M"));
     const QCommandLineOption seed(QStringList{QStringLiteral("seed")},
                                   QStringLiteral("large: the random seed (default 1)."), QStringLiteral("S"));
-    for (const QCommandLineOption *o : {&help, &version, &persons, &players, &seed})
+    const QCommandLineOption seasons(QStringList{QStringLiteral("seasons")},
+                                     QStringLiteral("progress: seasons after EARLIER (default 1)."), QStringLiteral("N"));
+    for (const QCommandLineOption *o : {&help, &version, &persons, &players, &seed, &seasons})
         parser.addOption(*o);
     parser.addPositionalArgument(QStringLiteral("KIND"), QStringLiteral("demo or large."));
     parser.addPositionalArgument(QStringLiteral("OUT"), QStringLiteral("The file to write; - is standard output."));
@@ -126,6 +133,22 @@ int main(int argc, char **argv)
                                                                                                 : OutputFailed;
         }
         const QStringList args = parser.positionalArguments();
+        if (args.value(0) == u"progress") {
+            if (args.size() != 3)
+                throw UsageError{QStringLiteral("progress needs EARLIER and OUT")};
+            const qint64 n = count(parser, seasons, 1, 100);
+            QString error;
+            qint64 written = 0;
+            const int code = writeProgressSave(args[1], args[2], int(std::max<qint64>(n, 1)), &error, &written);
+            if (code != 0) {
+                printLine(stderr, QStringLiteral("savegen: ") + error);
+                return code;
+            }
+            printLine(stderr, QStringLiteral("savegen: %1: %2 players, %3 season(s) after %4").arg(args[2]).arg(written).arg(n).arg(args[1]));
+            return Success;
+        }
+        if (parser.isSet(seasons))
+            throw UsageError{QStringLiteral("--seasons is for progress")};
         if (args.size() != 2)
             throw UsageError{QStringLiteral("expected KIND and OUT, got %1 arguments").arg(args.size())};
         kind = args[0];

@@ -1,0 +1,186 @@
+// kestrel-cli progress EARLIER LATER: the players of two saves of one career, matched by UID,
+// with their earlier values and changes.
+#include "CliSupport.h"
+#include "Commands.h"
+#include "TableOrder.h"
+
+#include "export/Exporters.h"
+#include "export/JsonExport.h"
+#include "export/OutputFile.h"
+#include "export/XlsxExport.h"
+#include "progress/ProgressTable.h"
+
+#include <QCommandLineParser>
+
+using namespace kestrel;
+using namespace kestrel::cli;
+using namespace kestrel::progress;
+
+namespace {
+
+const QString kCommand = QStringLiteral("progress");
+const QString kDefaultColumns = QStringLiteral("Name,Age,Status,Club,Club0,CA,CA0,dCA,PA,dPA");
+
+// A progress field by name, in any case.
+int progressField(const QString &name, const QString &what)
+{
+    const std::vector<FieldDef> &fields = progressFields();
+    for (size_t f = 0; f < fields.size(); ++f)
+        if (fields[f].name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return int(f);
+    throw UsageError{QStringLiteral("%1: unknown field %2 (the player fields, Status, Club0, <name>0 and d<name>; "
+                                    "docs/fields.md)").arg(what, name.trimmed())};
+}
+
+// "Name,dCA" or "all": field positions in the order given.
+std::vector<int> progressColumns(const QString &list)
+{
+    std::vector<int> columns;
+    if (list.trimmed().compare(u"all", Qt::CaseInsensitive) == 0) {
+        for (int f = 0; f < int(progressFields().size()); ++f)
+            columns.push_back(f);
+        return columns;
+    }
+    for (const QString &part : list.split(u',')) {
+        if (part.trimmed().isEmpty())
+            throw UsageError{QStringLiteral("--columns: an empty field name")};
+        const int f = progressField(part, QStringLiteral("--columns"));
+        if (std::find(columns.begin(), columns.end(), f) != columns.end())
+            throw UsageError{QStringLiteral("--columns: %1 is given twice").arg(progressFields()[size_t(f)].name)};
+        columns.push_back(f);
+    }
+    return columns;
+}
+
+// One key, FIELD, FIELD:asc/:desc or :A/:D (any case), as the table's sort text. The progress
+// table sorts by one key.
+QString progressSort(const QString &text)
+{
+    if (text.contains(u','))
+        throw UsageError{QStringLiteral("--sort: the progress sorts by one key (FIELD:desc or FIELD:asc)")};
+    const qsizetype colon = text.lastIndexOf(u':');
+    const int f = progressField(colon < 0 ? text : text.left(colon), QStringLiteral("--sort"));
+    const QString direction = colon < 0 ? QStringLiteral("a") : text.mid(colon + 1).trimmed().toLower();
+    const bool descending = direction == u"d" || direction == u"desc";
+    if (!descending && direction != u"a" && direction != u"asc")
+        throw UsageError{QStringLiteral("--sort: unknown direction %1 (asc or desc)").arg(direction)};
+    return progressFields()[size_t(f)].name + (descending ? QStringLiteral(":D") : QStringLiteral(":A"));
+}
+
+} // namespace
+
+int runProgress(const QStringList &args)
+{
+    CommandParser cmd(kCommand,
+                      QStringLiteral("Compares two saves of one career: one row per player matched by UID, with the later\n"
+                                     "save's fields, Status (both, new, gone), Club0 and, for Age, CA, PA, the personality\n"
+                                     "ratings, the attributes, the position and foot ratings, the earlier value <name>0 and\n"
+                                     "the change d<name> (docs/fields.md). Saves given in the wrong order are compared the\n"
+                                     "right way round; the notes go to standard error."));
+    cmd.addPositional(QStringLiteral("EARLIER"), QStringLiteral("The earlier save."));
+    cmd.addPositional(QStringLiteral("LATER"), QStringLiteral("The later save."));
+    const QCommandLineOption filter(QStringList{QStringLiteral("filter")},
+        QStringLiteral("Keep the rows that pass EXPR, in the table's filter language, e.g. \"dCA >= 10 and Age <= 21\". "
+                       "An empty value (new and gone players have no changes) passes no comparison."), QStringLiteral("EXPR"));
+    const QCommandLineOption status(QStringList{QStringLiteral("status")},
+        QStringLiteral("both, new, gone or all (default)."), QStringLiteral("STATUS"));
+    const QCommandLineOption sort(QStringList{QStringLiteral("sort")},
+        QStringLiteral("FIELD, FIELD:asc or FIELD:desc (also :A, :D). Default: dCA:desc."), QStringLiteral("KEY"));
+    const QCommandLineOption columns(QStringList{QStringLiteral("columns")},
+        QStringLiteral("Field names separated by commas, in the order given, or all. Default: %1.").arg(kDefaultColumns),
+        QStringLiteral("LIST"));
+    const QCommandLineOption format(QStringList{QStringLiteral("format")},
+        QStringLiteral("csv (default), json, xlsx or xls; xlsx and xls need --output."), QStringLiteral("FORMAT"));
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("Write to FILE; - is standard output (the default)."), QStringLiteral("FILE"));
+    const QCommandLineOption noTitle(QStringList{QStringLiteral("no-title")},
+        QStringLiteral("Leave out the title line (csv) or row (xls, xlsx)."));
+    for (const QCommandLineOption *o : {&filter, &status, &sort, &columns, &format, &output, &noTitle})
+        cmd.addOption(*o);
+
+    ProgressQuery query;
+    QString sortText, fmt = QStringLiteral("csv"), target = QStringLiteral("-");
+    std::vector<int> shownColumns;
+    try {
+        if (!cmd.parse(args, 2))
+            return Success;
+        QCommandLineParser &p = cmd.parser();
+        const QStringList positionals = p.positionalArguments();
+        if (positionals.size() != 2 || positionals[0].isEmpty() || positionals[1].isEmpty())
+            throw UsageError{QStringLiteral("give the earlier and the later save")};
+        query.earlierPath = positionals[0];
+        query.laterPath = positionals[1];
+        query.filter = p.value(filter);
+        if (p.isSet(status) && !parseStatusChoice(p.value(status), query.status))
+            throw UsageError{QStringLiteral("--status: unknown status %1 (both, new, gone or all)").arg(p.value(status))};
+        sortText = progressSort(p.isSet(sort) ? p.value(sort) : QStringLiteral("dCA:desc"));
+        shownColumns = progressColumns(p.isSet(columns) ? p.value(columns) : kDefaultColumns);
+        if (p.isSet(format))
+            fmt = p.value(format).toLower();
+        if (fmt != u"csv" && fmt != u"json" && fmt != u"xlsx" && fmt != u"xls")
+            throw UsageError{QStringLiteral("--format: unknown format %1 (csv, json, xlsx or xls)").arg(fmt)};
+        if (p.isSet(output))
+            target = p.value(output);
+        if (target.isEmpty())
+            throw UsageError{QStringLiteral("--output: an empty file name (use - for standard output)")};
+        if ((fmt == u"xlsx" || fmt == u"xls") && !p.isSet(output))
+            throw UsageError{QStringLiteral("--format %1 needs --output FILE").arg(fmt)};
+        // The filter is checked before the loads.
+        PlayerTable check(progressFields());
+        applyQuery(check, query.filter, query.status, sortText);
+    } catch (const UsageError &e) {
+        printError(kCommand, e.message);
+        printError(kCommand, QStringLiteral("see kestrel-cli progress --help"));
+        return Usage;
+    } catch (const TableError &e) {
+        printError(kCommand, QStringLiteral("--filter: ") + e.message());
+        return Usage;
+    } catch (const ExportError &e) {
+        printError(kCommand, e.message());
+        return OutputFailed;
+    }
+
+    try {
+        if (target != u"-") {
+            refuseSameFile(target, query.earlierPath);
+            refuseSameFile(target, query.laterPath);
+        }
+    } catch (const ExportError &e) {
+        printError(kCommand, e.message());
+        return OutputFailed;
+    }
+
+    Progress progress;
+    try {
+        query.sort = sortText;
+        progress = queryProgress(query);
+    } catch (const ProgressLoadError &e) {
+        printError(kCommand, QStringLiteral("the load of %1 did not complete: %2").arg(e.path(), e.message()));
+        return LoadFailed;
+    }
+    for (const QString &note : progress.report.notes())
+        printError(kCommand, note);
+    printError(kCommand, progress.report.summary());
+
+    PlayerTable &table = *progress.table;
+    ExportOptions options;
+    options.shown.assign(size_t(table.fieldCount()), false);
+    for (int f : shownColumns)
+        options.shown[size_t(f)] = true;
+    options.writeTitle = true;
+    options.writeTitle = !cmd.parser().isSet(noTitle);
+    try {
+        if (fmt == u"xlsx")
+            exportXlsx(table, target, options);
+        else if (fmt == u"xls")
+            writeTarget(target, reorderBiff(biffBytes(table, options), shownColumns));
+        else if (fmt == u"json")
+            writeTarget(target, jsonBytes(table, shownColumns));
+        else
+            writeTarget(target, reorderCsv(csvBytes(table, options), shownColumns));
+    } catch (const std::exception &e) {
+        printError(kCommand, QString::fromUtf8(e.what()));
+        return OutputFailed;
+    }
+    return Success;
+}

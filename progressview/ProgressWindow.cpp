@@ -1,0 +1,230 @@
+#include "ProgressWindow.h"
+
+#include "ProgressProfile.h"
+#include "export/Exporters.h"
+#include "export/XlsxExport.h"
+#include "search/GridModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kestrel {
+
+using namespace progress;
+
+namespace {
+
+// The grid model with rises in green and falls in red in the change columns, and the status of
+// new players in blue and of gone ones in grey.
+class ChangeColours : public QIdentityProxyModel
+{
+public:
+    ChangeColours(const PlayerTable &table, QObject *parent) : QIdentityProxyModel(parent), m_table(table) {}
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::ForegroundRole && index.isValid() && index.row() < m_table.recordCount()) {
+            const int row = m_table.rowAt(index.row());
+            const int sign = changeSign(m_table, row, index.column());
+            if (sign)
+                return QColor(sign > 0 ? QColor(0, 140, 0) : QColor(200, 0, 0));
+            if (index.column() == pfield::Status) {
+                const QStringView status = m_table.textView(row, pfield::Status);
+                if (status == u"new")
+                    return QColor(0, 90, 200);
+                if (status == u"gone")
+                    return QColor(128, 128, 128);
+            }
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    const PlayerTable &m_table;
+};
+
+// The columns the window starts with: who, where, and every change of ability and attributes.
+bool shownAtStart(int f)
+{
+    static const std::vector<int> fixed{field::Name, field::Nation, field::Age, field::Club, field::Position,
+                                        pfield::Status, pfield::Club0, field::CA, earlierField(1), changeField(1),
+                                        field::PA, earlierField(2), changeField(2)};
+    if (std::find(fixed.begin(), fixed.end(), f) != fixed.end())
+        return true;
+    // d<name> of the personality ratings and the attributes (tracked fields 3 to 44)
+    for (int k = 3; k < 3 + 8 + 34; ++k)
+        if (f == changeField(k))
+            return true;
+    return false;
+}
+
+} // namespace
+
+ProgressWindow::ProgressWindow(Progress progress, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_progress(std::move(progress))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("球员进度 %1 → %2")
+                       .arg(QLocale().toString(report().earlierDate, QLocale::ShortFormat),
+                            QLocale().toString(report().laterDate, QLocale::ShortFormat)));
+    auto *layout = new QVBoxLayout(this);
+
+    auto *summary = new QLabel(report().summaryZh(), this);
+    summary->setObjectName(QStringLiteral("summaryText"));
+    layout->addWidget(summary);
+    const QStringList notes = report().notesZh();
+    if (!notes.isEmpty()) {
+        auto *warning = new QLabel(notes.join(u'\n'), this);
+        warning->setObjectName(QStringLiteral("noteText"));
+        warning->setStyleSheet(QStringLiteral("color: #b35900;"));
+        layout->addWidget(warning);
+    }
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("筛选:"), this));
+    filterEdit = new QLineEdit(this);
+    filterEdit->setPlaceholderText(QStringLiteral("例如 dCA >= 10 and Age <= 21"));
+    bar->addWidget(filterEdit, 1);
+    statusBox = new QComboBox(this);
+    statusBox->addItems({QStringLiteral("全部"), QStringLiteral("两档都有"), QStringLiteral("新增"), QStringLiteral("消失")});
+    bar->addWidget(statusBox);
+    auto *apply = new QPushButton(QStringLiteral("应用"), this);
+    bar->addWidget(apply);
+    allColumns = new QCheckBox(QStringLiteral("全部列"), this);
+    bar->addWidget(allColumns);
+    auto *exportButton = new QPushButton(QStringLiteral("导出…"), this);
+    bar->addWidget(exportButton);
+    layout->addLayout(bar);
+
+    resultText = new QLabel(this);
+    layout->addWidget(resultText);
+
+    grid = new QTableView(this);
+    m_model = new GridModel(table(), this);
+    auto *colours = new ChangeColours(table(), this);
+    colours->setSourceModel(m_model);
+    grid->setModel(colours);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->horizontalHeader()->setSectionsClickable(true);
+    grid->horizontalHeader()->setSortIndicatorShown(true);
+    grid->horizontalHeader()->setSortIndicator(table().fieldIndex(QStringLiteral("dCA")), Qt::DescendingOrder);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(grid, 1);
+    showColumns();
+
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &ProgressWindow::headerClick);
+    connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { openProfile(index.row()); });
+    connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = grid->indexAt(at);
+        if (!index.isValid())
+            return;
+        QMenu menu(this);
+        menu.addAction(QStringLiteral("球员详情…"), this, [this, index] { openProfile(index.row()); });
+        menu.exec(grid->viewport()->mapToGlobal(at));
+    });
+    connect(filterEdit, &QLineEdit::returnPressed, this, &ProgressWindow::applyFilter);
+    connect(apply, &QPushButton::clicked, this, &ProgressWindow::applyFilter);
+    connect(statusBox, &QComboBox::currentIndexChanged, this, &ProgressWindow::applyFilter);
+    connect(allColumns, &QCheckBox::toggled, this, &ProgressWindow::showColumns);
+    connect(exportButton, &QPushButton::clicked, this, &ProgressWindow::exportClick);
+    applyFilter();
+    resize(1200, 700);
+}
+
+ProgressWindow::~ProgressWindow()
+{
+    // The view and the model go before the table they read (members die before the children).
+    delete grid;
+    delete m_model;
+}
+
+bool ProgressWindow::applyFilter()
+{
+    static const StatusChoice choices[] = {StatusChoice::All, StatusChoice::Both, StatusChoice::New, StatusChoice::Gone};
+    const StatusChoice status = choices[std::clamp(statusBox->currentIndex(), 0, 3)];
+    try {
+        applyQuery(table(), filterEdit->text(), status, table().sortText());
+    } catch (const TableError &e) {
+        resultText->setText(QStringLiteral("筛选有误: %1").arg(e.message()));
+        resultText->setStyleSheet(QStringLiteral("color: #c00000;"));
+        return false;
+    }
+    resultText->setStyleSheet(QString());
+    resultText->setText(QStringLiteral("找到球员: %1 / %2").arg(table().recordCount()).arg(table().rowCount()));
+    grid->scrollToTop();
+    return true;
+}
+
+void ProgressWindow::headerClick(int column)
+{
+    if (column < 0 || column >= table().fieldCount())
+        return;
+    const QString sort = nextSortText(table().sortText(), table().field(column).name);
+    table().setSortText(sort);
+    grid->horizontalHeader()->setSortIndicator(column, sort.endsWith(u":A") ? Qt::AscendingOrder : Qt::DescendingOrder);
+    grid->scrollToTop();
+}
+
+bool ProgressWindow::columnShown(int field) const
+{
+    return !grid->isColumnHidden(field);
+}
+
+void ProgressWindow::showColumns()
+{
+    const bool all = allColumns->isChecked();
+    for (int f = 0; f < table().fieldCount(); ++f)
+        grid->setColumnHidden(f, !(all || shownAtStart(f)));
+    grid->resizeColumnsToContents();
+}
+
+void ProgressWindow::exportTo(const QString &path)
+{
+    ExportOptions options;
+    options.shown.resize(size_t(table().fieldCount()));
+    for (int f = 0; f < table().fieldCount(); ++f)
+        options.shown[size_t(f)] = columnShown(f);
+    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        exportXlsx(table(), path, options);
+    else
+        exportCsv(table(), path, options);
+}
+
+void ProgressWindow::exportClick()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出进度"), QStringLiteral("progress.csv"),
+                                                      QStringLiteral("CSV (*.csv);;Excel 工作簿 (*.xlsx)"));
+    if (path.isEmpty())
+        return;
+    try {
+        exportTo(path);
+        resultText->setText(QStringLiteral("已导出 %1 名球员到 %2").arg(table().recordCount()).arg(path));
+    } catch (const std::exception &e) {
+        QMessageBox::warning(this, QStringLiteral("导出失败"), QString::fromUtf8(e.what()));
+    }
+}
+
+QWidget *ProgressWindow::openProfile(int record)
+{
+    if (record < 0 || record >= table().recordCount())
+        return nullptr;
+    auto *profile = new ProgressProfile(table(), table().rowAt(record), this);
+    profile->setAttribute(Qt::WA_DeleteOnClose);
+    profile->show();
+    return profile;
+}
+
+} // namespace kestrel

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "progress/ProgressTable.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QCheckBox;
+
+namespace kestrel {
+
+class GridModel;
+
+// The progress of two saves: a grid of the progress table (click a header to sort, changes in
+// green when they rise and red when they fall), a free filter in the table's language, a status
+// choice, export of the shown columns like the player grid's, and a profile per player with its
+// earlier values and changes. It owns its table; the main window's table is never touched.
+class ProgressWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ProgressWindow(progress::Progress progress, QWidget *parent = nullptr);
+    ~ProgressWindow() override;
+
+    PlayerTable &table() { return *m_progress.table; }
+    const progress::PairReport &report() const { return m_progress.report; }
+
+    QLineEdit *filterEdit = nullptr;
+    QComboBox *statusBox = nullptr;   // 全部, 两档都有, 新增, 消失
+    QCheckBox *allColumns = nullptr;
+    QLabel *resultText = nullptr;     // records shown, or what is wrong with the filter
+    QTableView *grid = nullptr;
+
+    // Applies the filter line and the status choice; false (and the reason in resultText) when
+    // the filter does not parse: the grid keeps its rows.
+    bool applyFilter();
+    void headerClick(int column);
+    // Writes the shown columns of the shown rows: .xlsx by that suffix, CSV otherwise.
+    void exportTo(const QString &path);
+    // The profile of the record at grid row `record`; the dialog is returned, already shown.
+    QWidget *openProfile(int record);
+    bool columnShown(int field) const;
+
+private:
+    void showColumns();
+    void exportClick();
+
+    progress::Progress m_progress;
+    GridModel *m_model = nullptr;
+};
+
+} // namespace kestrel

@@ -1,0 +1,120 @@
+// kestrel-cli progress end to end on a pair that savegen writes: output, order, exit codes.
+#include "Progress.h"
+#include "SaveGen.h"
+#include "savefile/RunLog.h"
+#include "savefile/SaveData.h"
+#include "savefile/SaveReader.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kestrel;
+namespace sg = kestrel::savegen;
+
+namespace {
+
+struct CliRun
+{
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+CliRun cli(const QStringList &args)
+{
+    QProcess process;
+    process.start(QStringLiteral(KESTREL_CLI), QStringList{QStringLiteral("progress")} + args);
+    CliRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+class CliProgress : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        const QByteArray earlier = sg::writeSave(sg::demoRecipe());
+        SaveData data;
+        RunLog log;
+        data.buffer = earlier;
+        walkBuffer(data, log);
+        ASSERT_TRUE(sg::writeFile(path("a.sav"), earlier));
+        ASSERT_TRUE(sg::writeFile(path("b.sav"), sg::writeSave(sg::progressRecipe(sg::recipeFromSave(data), 1))));
+        ASSERT_TRUE(sg::writeFile(path("cut.sav"), earlier.left(earlier.size() / 2)));
+    }
+    static void TearDownTestSuite() { delete dir; }
+    static QString path(const char *name) { return dir->filePath(QString::fromUtf8(name)); }
+    static QTemporaryDir *dir;
+};
+
+QTemporaryDir *CliProgress::dir = nullptr;
+
+} // namespace
+
+TEST_F(CliProgress, YoungRisersAsJsonInEitherOrder)
+{
+    const QStringList options{QStringLiteral("--filter"), QStringLiteral("dCA >= 10 and Age <= 21"),
+                              QStringLiteral("--columns"), QStringLiteral("uid,Age,dCA,status"),
+                              QStringLiteral("--format"), QStringLiteral("json")};
+    const CliRun run = cli(QStringList{path("a.sav"), path("b.sav")} + options);
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QJsonArray rows = QJsonDocument::fromJson(run.out).array();
+    ASSERT_GT(rows.size(), 10);
+    int previous = 1000;
+    for (const QJsonValue &v : rows) {
+        const QJsonObject row = v.toObject();
+        EXPECT_EQ(row.keys().size(), 4);
+        EXPECT_EQ(row.value(QStringLiteral("Status")).toString(), QStringLiteral("both"));
+        EXPECT_GE(row.value(QStringLiteral("dCA")).toInt(), 10);
+        EXPECT_LE(row.value(QStringLiteral("Age")).toInt(), 21);
+        EXPECT_LE(row.value(QStringLiteral("dCA")).toInt(), previous);   // dCA descending
+        previous = row.value(QStringLiteral("dCA")).toInt();
+    }
+    EXPECT_TRUE(run.out.startsWith("[\n{\"UID\":"));   // fields in table order
+
+    const CliRun swapped = cli(QStringList{path("b.sav"), path("a.sav")} + options);
+    EXPECT_EQ(swapped.exitCode, 0);
+    EXPECT_EQ(swapped.out, run.out);
+    EXPECT_TRUE(swapped.err.contains("wrong order"));
+}
+
+TEST_F(CliProgress, StatusCsvAndExitCodes)
+{
+    const CliRun gone = cli({path("a.sav"), path("b.sav"), QStringLiteral("--status"), QStringLiteral("gone"),
+                             QStringLiteral("--columns"), QStringLiteral("Status,Club0,dCA")});
+    ASSERT_EQ(gone.exitCode, 0) << gone.err.constData();
+    const QList<QByteArray> lines = gone.out.split('\n');
+    EXPECT_EQ(lines.first(), "Status,Club0,dCA\r");
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith("gone,"));
+    EXPECT_TRUE(lines[1].endsWith(",\r"));                // an empty change
+
+    struct Case
+    {
+        QStringList args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{path("a.sav"), path("cut.sav")}, 1},
+        {{path("a.sav"), path("missing.sav")}, 1},
+        {{path("a.sav")}, 2},
+        {{path("a.sav"), path("b.sav"), QStringLiteral("--status"), QStringLiteral("old")}, 2},
+        {{path("a.sav"), path("b.sav"), QStringLiteral("--filter"), QStringLiteral("dXY > 1")}, 2},
+        {{path("a.sav"), path("b.sav"), QStringLiteral("--columns"), QStringLiteral("Name,CA1")}, 2},
+        {{path("a.sav"), path("b.sav"), QStringLiteral("-o"), dir->filePath(QStringLiteral("no/such/dir/x.csv"))}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        EXPECT_EQ(cli(c.args).exitCode, c.exitCode);
+    }
+}

@@ -1,0 +1,125 @@
+// The progress window driven offscreen over the demo pair: sorting by header, the filter line
+// and the status choice, colours, the profile, export; the later save's own table stays as it was.
+#include "Progress.h"
+#include "SaveGen.h"
+#include "playertable/LoadPath.h"
+#include "GridMenu.h"
+#include "TestAndroidunt.h"
+#include "progressview/ProgressWindow.h"
+
+#include <QAbstractItemModel>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kestrel;
+using namespace kestrel::progress;
+namespace sg = kestrel::savegen;
+
+class ProgressWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        RunLog log;
+        const QByteArray earlier = sg::writeSave(sg::demoRecipe());
+        loadPlayersFromBytes(earlier, m_earlierData, m_earlier, log);
+        loadPlayersFromBytes(sg::writeSave(sg::progressRecipe(sg::recipeFromSave(m_earlierData), 1)), m_laterData,
+                             m_later, log);
+        m_later.setFilterText(QStringLiteral("PA >= 150"));
+        m_later.setFiltered(true);
+        m_later.setSortText(QStringLiteral("PA:D"));
+    }
+
+    void windowOverTheDemoPair()
+    {
+        const int laterRecords = m_later.recordCount();
+        auto *w = new ProgressWindow(buildProgress(m_earlier, m_earlierData.gameDate, m_later, m_laterData.gameDate));
+        PlayerTable &t = w->table();
+        QCOMPARE(t.recordCount(), t.rowCount());
+        QCOMPARE(t.sortText(), QStringLiteral("dCA:D"));
+        const int dCA = t.fieldByName(QStringLiteral("dCA")), age = t.fieldByName(QStringLiteral("Age"));
+        QVERIFY(w->columnShown(dCA) && !w->columnShown(field::PersonOffset));
+
+        // The biggest riser is first and shown in green.
+        QVERIFY(t.intValue(t.rowAt(0), dCA) > 0);
+        QCOMPARE(w->grid->model()->data(w->grid->model()->index(0, dCA), Qt::ForegroundRole).value<QColor>(),
+                 QColor(0, 140, 0));
+
+        w->headerClick(age);
+        QCOMPARE(t.sortText(), QStringLiteral("Age:D"));
+        w->headerClick(age);
+        QCOMPARE(t.sortText(), QStringLiteral("Age:A"));
+
+        w->filterEdit->setText(QStringLiteral("dCA >= 10 and Age <= 21"));
+        QVERIFY(w->applyFilter());
+        QVERIFY(t.recordCount() > 0 && t.recordCount() < t.rowCount());
+        for (int row : t.records())
+            QVERIFY(t.intValue(row, dCA) >= 10 && t.intValue(row, age) <= 21);
+        const int risers = t.recordCount();
+        w->filterEdit->setText(QStringLiteral("dCA >="));
+        QVERIFY(!w->applyFilter());
+        QCOMPARE(t.recordCount(), risers);
+
+        w->filterEdit->clear();
+        w->statusBox->setCurrentIndex(2);   // 新增
+        QVERIFY(t.recordCount() > 0);
+        for (int row : t.records())
+            QCOMPARE(t.textValue(row, pfield::Status), QStringLiteral("new"));
+        w->statusBox->setCurrentIndex(0);
+
+        QWidget *profile = w->openProfile(0);
+        QVERIFY(profile);
+        auto *lines = profile->findChild<QTableWidget *>(QStringLiteral("profileLines"));
+        QVERIFY(lines);
+        QCOMPARE(lines->rowCount(), field::PersonOffset);
+        QCOMPARE(lines->item(field::Age, 0)->text(), QStringLiteral("Age"));
+
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("p.csv"));
+        w->exportTo(csv);
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray title = file.readLine();
+        QVERIFY(title.startsWith("Name,Nation,Age,Club,Position,CA,PA,"));
+        QVERIFY(title.contains(",Status,Club0,CA0,dCA,PA0,dPA,"));
+
+        delete w;
+        // The later save's table keeps its filter, sort and records.
+        QCOMPARE(m_later.filterText(), QStringLiteral("PA >= 150"));
+        QCOMPARE(m_later.sortText(), QStringLiteral("PA:D"));
+        QCOMPARE(m_later.recordCount(), laterRecords);
+    }
+
+    // "与旧存档比较进度…" is in the grid's context menu, enabled once a save has rows.
+    void menuActionFollowsTheLoad()
+    {
+        TForm1 form;
+        auto action = [&form] {
+            QMenu menu;
+            kestrel::additions::addProgressActions(form, menu);
+            const QList<QAction *> actions = menu.actions();
+            return actions.size() == 1 ? std::make_pair(actions[0]->text(), actions[0]->isEnabled())
+                                       : std::make_pair(QString(), false);
+        };
+        QCOMPARE(action(), std::make_pair(QStringLiteral("与旧存档比较进度…"), false));
+        RowValues row;
+        row[field::UID] = qint64(1);
+        form.FDMemTable1.appendRow(row);
+        QCOMPARE(action().second, true);
+    }
+
+private:
+    SaveData m_earlierData, m_laterData;
+    PlayerTable m_earlier, m_later;
+};
+
+QTEST_MAIN(ProgressWindowTest)
+#include "ProgressWindowTest.moc"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "SaveGen.h"
+
+#include <QString>
+
+namespace kestrel {
+struct SaveData;
+}
+
+// A later save of the same career: what the game would write a few seasons on.
+namespace kestrel::savegen {
+
+// The recipe of a save that a load has kept: header, date, names, persons, players, clubs and
+// nations as the reader found them (person tails and unparsed sections are left out; they carry
+// nothing a load reads).
+SaveRecipe recipeFromSave(const SaveData &data);
+
+// `seasons` seasons (each 365 days) after `earlier`, deterministic for a seed: every person keeps
+// its UID and birthday, so players are a year older per season; young players gain ability and
+// attributes towards their potential, those past their peak lose some; potential moves a little;
+// some players move club; players of 34 and more retire (they stay as persons without a player
+// block); new youth players of 15 to 17 join with new UIDs.
+SaveRecipe progressRecipe(const SaveRecipe &earlier, int seasons = 1, quint32 seed = 7);
+
+// Loads the save at `earlierPath` and writes its later save to `outPath`. Returns 0; 1 with *error
+// set when the earlier save cannot be loaded, 3 when the later one cannot be written (the exit
+// codes of kestrel-cli).
+int writeProgressSave(const QString &earlierPath, const QString &outPath, int seasons, QString *error,
+                      qint64 *players = nullptr);
+
+} // namespace kestrel::savegen
