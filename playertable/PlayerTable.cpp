@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <type_traits>
 
@@ -95,8 +96,18 @@ struct PlayerTable::Impl
     int cursor = 0;     // index into the view
     bool eof = false;
 
-    // Collation ranks of text columns for sorting, kept until the rows change.
-    mutable std::vector<std::vector<qint32>> textRanks;
+    // The collation order of a text column's distinct texts, kept until the rows change (or the
+    // locale does). Keys are made once per distinct text, and only for texts of rows that a sort
+    // has needed: clubs and nations repeat a lot, and a filtered view sorts a part of the rows.
+    struct TextOrder
+    {
+        std::vector<qint32> textOf;                   // row -> distinct text
+        std::vector<QStringView> texts;               // distinct texts in first-seen order
+        std::vector<std::optional<QCollatorSortKey>> keys;
+        std::vector<qint32> rankOf;                   // distinct text -> rank; -1 not yet ranked
+        std::vector<qint32> rowRanks;                 // scratch: rank per row of the sorted rows
+    };
+    mutable std::vector<TextOrder> textRanks;
     mutable QString ranksLocale;
     mutable bool hasRanks = false;
 
@@ -133,7 +144,7 @@ struct PlayerTable::Impl
     {
         if (hasRanks) {
             for (auto &r : textRanks)
-                r.clear();
+                r = TextOrder();
             hasRanks = false;
         }
         recordsChanged();
@@ -170,53 +181,107 @@ struct PlayerTable::Impl
         return d;
     }
 
-    const std::vector<qint32> &ranksOf(int field) const
+    // Collation ranks of the text column `field` for the rows `rows`: equal texts and texts the
+    // collation holds equal share a rank. Returned per row number; only `rows` are filled.
+    const std::vector<qint32> &ranksOf(int field, const std::vector<int> &rows) const
     {
-        const QString locale = QLocale().name();
-        if (locale != ranksLocale) {
+        const QLocale locale;
+        if (locale.name() != ranksLocale) {
             for (auto &r : textRanks)
-                r.clear();
-            ranksLocale = locale;
-        }
-        std::vector<qint32> &ranks = textRanks[size_t(field)];
-        if (ranks.size() == size_t(rowCount))
-            return ranks;
-        // Keys are made once per distinct text: clubs and nations repeat a lot.
-        const Column &c = columns[size_t(field)];
-        QHash<QStringView, int> distinct;
-        distinct.reserve(std::min(rowCount, 1 << 16));
-        std::vector<int> textOf(static_cast<size_t>(rowCount));
-        std::vector<QStringView> texts;
-        for (int r = 0; r < rowCount; ++r) {
-            const QStringView text = c.text(r);
-            auto it = distinct.constFind(text);
-            if (it == distinct.constEnd()) {
-                it = distinct.insert(text, int(texts.size()));
-                texts.push_back(text);
-            }
-            textOf[r] = *it;
-        }
-        QCollator collator{QLocale()};
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(texts.size());
-        for (const QStringView t : texts)
-            keys.push_back(collator.sortKey(t.toString()));
-        std::vector<int> order(texts.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(),
-                  [&keys](int a, int b) { return keys[a].compare(keys[b]) < 0; });
-        std::vector<qint32> rankOfText(texts.size());
-        qint32 rank = 0;
-        for (size_t i = 0; i < order.size(); ++i) {
-            if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0)
-                ++rank;
-            rankOfText[order[i]] = rank;
+                r = TextOrder();
+            ranksLocale = locale.name();
         }
         hasRanks = true;
-        ranks.resize(static_cast<size_t>(rowCount));
-        for (int r = 0; r < rowCount; ++r)
-            ranks[r] = rankOfText[textOf[r]];
-        return ranks;
+        TextOrder &o = textRanks[size_t(field)];
+        const Column &c = columns[size_t(field)];
+        if (o.textOf.size() != size_t(rowCount)) {
+            QHash<QStringView, qint32> distinct;
+            distinct.reserve(std::min(rowCount, 1 << 16));
+            o.textOf.resize(size_t(rowCount));
+            for (int r = 0; r < rowCount; ++r) {
+                const QStringView text = c.text(r);
+                auto it = distinct.constFind(text);
+                if (it == distinct.constEnd()) {
+                    it = distinct.insert(text, qint32(o.texts.size()));
+                    o.texts.push_back(text);
+                }
+                o.textOf[size_t(r)] = *it;
+            }
+            o.keys.assign(o.texts.size(), std::nullopt);
+            o.rankOf.assign(o.texts.size(), -1);
+        }
+        bool missing = false;
+        for (int r : rows)
+            missing |= o.rankOf[size_t(o.textOf[size_t(r)])] < 0;
+        if (missing)
+            rank(o, rows, locale);
+        o.rowRanks.resize(size_t(rowCount));
+        for (int r : rows)
+            o.rowRanks[size_t(r)] = o.rankOf[size_t(o.textOf[size_t(r)])];
+        return o.rowRanks;
+    }
+
+    // Ranks every text ranked before and those of `rows` together.
+    static void rank(TextOrder &o, const std::vector<int> &rows, const QLocale &locale)
+    {
+        std::vector<qint32> ranked;
+        for (size_t t = 0; t < o.rankOf.size(); ++t) {
+            if (o.rankOf[t] >= 0)
+                ranked.push_back(qint32(t));
+        }
+        for (int r : rows) {
+            qint32 &slot = o.rankOf[size_t(o.textOf[size_t(r)])];
+            if (slot < 0) {
+                slot = 0;
+                ranked.push_back(o.textOf[size_t(r)]);
+            }
+        }
+        // The C locale's collation orders by code point (its keys are the UTF-8 bytes): compared
+        // directly, no key is needed. Surrogates (where a lone one becomes '?' in the key) take
+        // the keys' way.
+        const auto hasSurrogate = [&o](qint32 t) {
+            const QStringView text = o.texts[size_t(t)];
+            return std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isSurrogate(); });
+        };
+        if (locale.language() == QLocale::C && std::none_of(ranked.begin(), ranked.end(), hasSurrogate)) {
+            std::sort(ranked.begin(), ranked.end(), [&o](qint32 a, qint32 b) {
+                return codePointCompare(o.texts[size_t(a)], o.texts[size_t(b)]) < 0;
+            });
+            for (size_t i = 0; i < ranked.size(); ++i)
+                o.rankOf[size_t(ranked[i])] = qint32(i);
+            return;
+        }
+        QCollator collator{locale};
+        for (qint32 t : ranked) {
+            if (!o.keys[size_t(t)])
+                o.keys[size_t(t)] = collator.sortKey(o.texts[size_t(t)].toString());
+        }
+        const auto key = [&o](qint32 t) -> const QCollatorSortKey & { return *o.keys[size_t(t)]; };
+        std::sort(ranked.begin(), ranked.end(), [&key](qint32 a, qint32 b) { return key(a).compare(key(b)) < 0; });
+        qint32 next = 0;
+        for (size_t i = 0; i < ranked.size(); ++i) {
+            if (i > 0 && key(ranked[i - 1]).compare(key(ranked[i])) != 0)
+                ++next;
+            o.rankOf[size_t(ranked[i])] = next;
+        }
+    }
+
+    // UTF-16 texts in code point order: a surrogate sorts after every other unit from U+E000 on.
+    static int codePointCompare(QStringView a, QStringView b)
+    {
+        const qsizetype n = std::min(a.size(), b.size());
+        const char16_t *p = a.utf16(), *q = b.utf16();
+        for (qsizetype i = 0; i < n; ++i) {
+            char16_t x = p[i], y = q[i];
+            if (x == y)
+                continue;
+            if (x >= 0xD800 && y >= 0xD800) {
+                x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
+                y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
+            }
+            return x < y ? -1 : 1;
+        }
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
     }
 
     // Ties keep append order. Keys of a narrow range (ratings, ages, CA/PA, collation ranks)
@@ -295,7 +360,7 @@ struct PlayerTable::Impl
             sortBy(rows, c.bytes.data(), nulls);
             break;
         case FieldType::Text:
-            sortBy(rows, ranksOf(sortField).data(), nulls);
+            sortBy(rows, ranksOf(sortField, rows).data(), nulls);
             break;
         case FieldType::DateTime: {
             // Every date of years 1..9999 fits; beyond that they tie at the ends.
