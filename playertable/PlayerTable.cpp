@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QLocale>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -119,6 +120,35 @@ struct PlayerTable::Impl
     // for numbers, the range; a row is checked against these in one pass.
     std::vector<quint8> expectedKind;
     std::vector<qint64> low, high;
+    // Fields by type, for appending a row type by type.
+    std::vector<int> intFields, byteFields, textFields, dateFields;
+    // The integer, byte and date arrays are sized ahead (rows up to `capacity` are written by
+    // index); only the first rowCount entries hold rows.
+    size_t capacity = 0;
+    bool anyNulls = false;     // some column keeps a null array
+
+    void growFixed(size_t rows)
+    {
+        if (rows <= capacity)
+            return;
+        for (Column &c : columns) {
+            switch (c.type) {
+            case FieldType::Integer: c.ints.resize(rows); break;
+            case FieldType::Byte: c.bytes.resize(rows); break;
+            case FieldType::DateTime: c.days.resize(rows); break;
+            case FieldType::Text: break;
+            }
+        }
+        capacity = rows;
+    }
+
+    void clearColumns()
+    {
+        for (Column &c : columns)
+            c.clear();
+        capacity = 0;
+        anyNulls = false;
+    }
 
     explicit Impl(std::vector<FieldDef> defs)
         : fields(std::move(defs)), columns(fields.size()), textRanks(fields.size())
@@ -128,6 +158,8 @@ struct PlayerTable::Impl
             columns[i].size = fields[i].size;
             byName.insert(fields[i].name, int(i));
             const FieldType t = fields[i].type;
+            (t == FieldType::Integer ? intFields : t == FieldType::Byte ? byteFields
+             : t == FieldType::Text  ? textFields : dateFields).push_back(int(i));
             expectedKind.push_back(t == FieldType::Text ? 2 : t == FieldType::DateTime ? 3 : 1);
             low.push_back(t == FieldType::Byte      ? -128
                           : t == FieldType::Integer ? std::numeric_limits<qint32>::min()
@@ -436,8 +468,7 @@ int PlayerTable::fieldByName(const QString &name) const
 
 void PlayerTable::close()
 {
-    for (Column &c : d->columns)
-        c.clear();
+    d->clearColumns();
     d->rowCount = 0;
     d->open = false;
     d->rowsChanged();
@@ -445,8 +476,7 @@ void PlayerTable::close()
 
 void PlayerTable::create()
 {
-    for (Column &c : d->columns)
-        c.clear();
+    d->clearColumns();
     d->rowCount = 0;
     d->open = true;
     d->filterText.clear();
@@ -496,14 +526,11 @@ void PlayerTable::appendRow(std::span<const FieldValue> values)
 
 void PlayerTable::reserve(int rows)
 {
-    for (Column &c : d->columns) {
-        switch (c.type) {
-        case FieldType::Integer: c.ints.reserve(size_t(rows)); break;
-        case FieldType::Byte: c.bytes.reserve(size_t(rows)); break;
-        case FieldType::Text: c.offsets.reserve(size_t(rows) + 1); break;
-        case FieldType::DateTime: c.days.reserve(size_t(rows)); break;
-        }
-    }
+    if (rows <= 0)
+        return;
+    d->growFixed(size_t(rows));
+    for (int f : d->textFields)
+        d->columns[size_t(f)].offsets.reserve(size_t(rows) + 1);
 }
 
 PlayerTable::RowBuilder::RowBuilder(PlayerTable &table)
@@ -593,40 +620,53 @@ void PlayerTable::RowBuilder::commit()
                                  .arg(t.fields[i].name).toStdString());
     }
 
-    const auto rows = size_t(t.rowCount);
+    const auto row = size_t(t.rowCount);
+    if (row == t.capacity)
+        t.growFixed(std::max<size_t>(1024, t.capacity * 2));
+    bool nulls = t.anyNulls;
     for (size_t i = 0; i < count; ++i) {
-        Column &col = t.columns[i];
         const Cell &c = m_cells[i];
         // A date that forms no valid QDate is stored as null, as an invalid QDate always was.
-        const bool isNull = c.kind == Kind::Null
-                            || (c.kind == Kind::Date && !QDate::fromJulianDay(c.value).isValid());
-        if (Q_UNLIKELY(isNull)) {
-            if (col.nulls.empty())
-                col.nulls.resize(rows, 0);
-            col.nulls.push_back(1);
-            ++col.nullCount;
-        } else if (Q_UNLIKELY(!col.nulls.empty())) {
-            col.nulls.push_back(0);
-        }
-        switch (col.type) {
-        case FieldType::Integer:
-            col.ints.push_back(isNull ? 0 : qint32(c.value));
-            break;
-        case FieldType::Byte:
-            col.bytes.push_back(isNull ? 0 : qint8(c.value));
-            break;
-        case FieldType::Text:
-            if (!isNull) {
-                const quint32 size = std::min<quint32>(c.textSize, quint32(std::max(col.size, 0)));
-                const char16_t *text = m_chars.data() + c.textAt;
-                col.chars.insert(col.chars.end(), text, text + size);
+        nulls |= c.kind == Kind::Null || (c.kind == Kind::Date && !QDate::fromJulianDay(c.value).isValid());
+    }
+    if (Q_UNLIKELY(nulls)) {
+        for (size_t i = 0; i < count; ++i) {
+            Column &col = t.columns[i];
+            const Cell &c = m_cells[i];
+            const bool isNull = c.kind == Kind::Null
+                                || (c.kind == Kind::Date && !QDate::fromJulianDay(c.value).isValid());
+            if (isNull) {
+                if (col.nulls.empty())
+                    col.nulls.resize(row, 0);
+                col.nulls.push_back(1);
+                ++col.nullCount;
+                t.anyNulls = true;
+                // The value a null cell holds in its array.
+                m_cells[i].value = col.type == FieldType::DateTime ? QDate().toJulianDay() : 0;
+                m_cells[i].textSize = 0;
+            } else if (!col.nulls.empty()) {
+                col.nulls.push_back(0);
             }
-            col.offsets.push_back(quint32(col.chars.size()));
-            break;
-        case FieldType::DateTime:
-            col.days.push_back(isNull ? QDate().toJulianDay() : c.value);
-            break;
         }
+    }
+    for (int f : t.intFields)
+        t.columns[size_t(f)].ints[row] = qint32(m_cells[size_t(f)].value);
+    for (int f : t.byteFields)
+        t.columns[size_t(f)].bytes[row] = qint8(m_cells[size_t(f)].value);
+    for (int f : t.dateFields)
+        t.columns[size_t(f)].days[row] = m_cells[size_t(f)].value;
+    for (int f : t.textFields) {
+        Column &col = t.columns[size_t(f)];
+        const Cell &c = m_cells[size_t(f)];
+        const quint32 size = c.kind == Kind::Text ? std::min<quint32>(c.textSize, quint32(std::max(col.size, 0))) : 0;
+        if (size > 0) {
+            const size_t at = col.chars.size();
+            if (col.chars.capacity() < at + size)
+                col.chars.reserve(std::max<size_t>(at + size, col.chars.capacity() * 2));
+            col.chars.resize(at + size);
+            std::memcpy(col.chars.data() + at, m_chars.data() + c.textAt, size * sizeof(char16_t));
+        }
+        col.offsets.push_back(quint32(col.chars.size()));
     }
     ++t.rowCount;
     t.rowsChanged();
