@@ -44,6 +44,36 @@ void BM_WalkBuffer(benchmark::State &state)
 }
 BENCHMARK(BM_WalkBuffer)->Unit(benchmark::kMillisecond);
 
+// Blocks as offsets, where the reader has that mode (a template, so older readers compile too).
+template <typename Data>
+void keepNoItems(Data &data)
+{
+    if constexpr (requires { data.copyItems; })
+        data.copyItems = false;
+}
+
+// The walk as the load from a path does it: blocks kept as offsets into the buffer, not copied
+// (where the reader can; otherwise the same as BM_WalkBuffer).
+void BM_WalkBufferInPlace(benchmark::State &state)
+{
+    const LargeSave &save = LargeSave::get();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto data = std::make_unique<kestrel::SaveData>();
+        keepNoItems(*data);
+        data->buffer = save.bytes();
+        kestrel::RunLog log = quietLog();
+        state.ResumeTiming();
+        kestrel::walkBuffer(*data, log);
+        benchmark::DoNotOptimize(data->names.data());
+        state.PauseTiming();
+        data.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * save.bytes().size());
+}
+BENCHMARK(BM_WalkBufferInPlace)->Unit(benchmark::kMillisecond);
+
 void BM_ReadSave(benchmark::State &state)
 {
     const LargeSave &save = LargeSave::get();

@@ -8,8 +8,10 @@
 #include <QHash>
 #include <QLocale>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <type_traits>
 
@@ -95,8 +97,18 @@ struct PlayerTable::Impl
     int cursor = 0;     // index into the view
     bool eof = false;
 
-    // Collation ranks of text columns for sorting, kept until the rows change.
-    mutable std::vector<std::vector<qint32>> textRanks;
+    // The collation order of a text column's distinct texts, kept until the rows change (or the
+    // locale does). Keys are made once per distinct text, and only for texts of rows that a sort
+    // has needed: clubs and nations repeat a lot, and a filtered view sorts a part of the rows.
+    struct TextOrder
+    {
+        std::vector<qint32> textOf;                   // row -> distinct text
+        std::vector<QStringView> texts;               // distinct texts in first-seen order
+        std::vector<std::optional<QCollatorSortKey>> keys;
+        std::vector<qint32> rankOf;                   // distinct text -> rank; -1 not yet ranked
+        std::vector<qint32> rowRanks;                 // scratch: rank per row of the sorted rows
+    };
+    mutable std::vector<TextOrder> textRanks;
     mutable QString ranksLocale;
     mutable bool hasRanks = false;
 
@@ -108,6 +120,35 @@ struct PlayerTable::Impl
     // for numbers, the range; a row is checked against these in one pass.
     std::vector<quint8> expectedKind;
     std::vector<qint64> low, high;
+    // Fields by type, for appending a row type by type.
+    std::vector<int> intFields, byteFields, textFields, dateFields;
+    // The integer, byte and date arrays are sized ahead (rows up to `capacity` are written by
+    // index); only the first rowCount entries hold rows.
+    size_t capacity = 0;
+    bool anyNulls = false;     // some column keeps a null array
+
+    void growFixed(size_t rows)
+    {
+        if (rows <= capacity)
+            return;
+        for (Column &c : columns) {
+            switch (c.type) {
+            case FieldType::Integer: c.ints.resize(rows); break;
+            case FieldType::Byte: c.bytes.resize(rows); break;
+            case FieldType::DateTime: c.days.resize(rows); break;
+            case FieldType::Text: break;
+            }
+        }
+        capacity = rows;
+    }
+
+    void clearColumns()
+    {
+        for (Column &c : columns)
+            c.clear();
+        capacity = 0;
+        anyNulls = false;
+    }
 
     explicit Impl(std::vector<FieldDef> defs)
         : fields(std::move(defs)), columns(fields.size()), textRanks(fields.size())
@@ -117,6 +158,8 @@ struct PlayerTable::Impl
             columns[i].size = fields[i].size;
             byName.insert(fields[i].name, int(i));
             const FieldType t = fields[i].type;
+            (t == FieldType::Integer ? intFields : t == FieldType::Byte ? byteFields
+             : t == FieldType::Text  ? textFields : dateFields).push_back(int(i));
             expectedKind.push_back(t == FieldType::Text ? 2 : t == FieldType::DateTime ? 3 : 1);
             low.push_back(t == FieldType::Byte      ? -128
                           : t == FieldType::Integer ? std::numeric_limits<qint32>::min()
@@ -133,7 +176,7 @@ struct PlayerTable::Impl
     {
         if (hasRanks) {
             for (auto &r : textRanks)
-                r.clear();
+                r = TextOrder();
             hasRanks = false;
         }
         recordsChanged();
@@ -170,53 +213,107 @@ struct PlayerTable::Impl
         return d;
     }
 
-    const std::vector<qint32> &ranksOf(int field) const
+    // Collation ranks of the text column `field` for the rows `rows`: equal texts and texts the
+    // collation holds equal share a rank. Returned per row number; only `rows` are filled.
+    const std::vector<qint32> &ranksOf(int field, const std::vector<int> &rows) const
     {
-        const QString locale = QLocale().name();
-        if (locale != ranksLocale) {
+        const QLocale locale;
+        if (locale.name() != ranksLocale) {
             for (auto &r : textRanks)
-                r.clear();
-            ranksLocale = locale;
-        }
-        std::vector<qint32> &ranks = textRanks[size_t(field)];
-        if (ranks.size() == size_t(rowCount))
-            return ranks;
-        // Keys are made once per distinct text: clubs and nations repeat a lot.
-        const Column &c = columns[size_t(field)];
-        QHash<QStringView, int> distinct;
-        distinct.reserve(std::min(rowCount, 1 << 16));
-        std::vector<int> textOf(static_cast<size_t>(rowCount));
-        std::vector<QStringView> texts;
-        for (int r = 0; r < rowCount; ++r) {
-            const QStringView text = c.text(r);
-            auto it = distinct.constFind(text);
-            if (it == distinct.constEnd()) {
-                it = distinct.insert(text, int(texts.size()));
-                texts.push_back(text);
-            }
-            textOf[r] = *it;
-        }
-        QCollator collator{QLocale()};
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(texts.size());
-        for (const QStringView t : texts)
-            keys.push_back(collator.sortKey(t.toString()));
-        std::vector<int> order(texts.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(),
-                  [&keys](int a, int b) { return keys[a].compare(keys[b]) < 0; });
-        std::vector<qint32> rankOfText(texts.size());
-        qint32 rank = 0;
-        for (size_t i = 0; i < order.size(); ++i) {
-            if (i > 0 && keys[order[i - 1]].compare(keys[order[i]]) != 0)
-                ++rank;
-            rankOfText[order[i]] = rank;
+                r = TextOrder();
+            ranksLocale = locale.name();
         }
         hasRanks = true;
-        ranks.resize(static_cast<size_t>(rowCount));
-        for (int r = 0; r < rowCount; ++r)
-            ranks[r] = rankOfText[textOf[r]];
-        return ranks;
+        TextOrder &o = textRanks[size_t(field)];
+        const Column &c = columns[size_t(field)];
+        if (o.textOf.size() != size_t(rowCount)) {
+            QHash<QStringView, qint32> distinct;
+            distinct.reserve(std::min(rowCount, 1 << 16));
+            o.textOf.resize(size_t(rowCount));
+            for (int r = 0; r < rowCount; ++r) {
+                const QStringView text = c.text(r);
+                auto it = distinct.constFind(text);
+                if (it == distinct.constEnd()) {
+                    it = distinct.insert(text, qint32(o.texts.size()));
+                    o.texts.push_back(text);
+                }
+                o.textOf[size_t(r)] = *it;
+            }
+            o.keys.assign(o.texts.size(), std::nullopt);
+            o.rankOf.assign(o.texts.size(), -1);
+        }
+        bool missing = false;
+        for (int r : rows)
+            missing |= o.rankOf[size_t(o.textOf[size_t(r)])] < 0;
+        if (missing)
+            rank(o, rows, locale);
+        o.rowRanks.resize(size_t(rowCount));
+        for (int r : rows)
+            o.rowRanks[size_t(r)] = o.rankOf[size_t(o.textOf[size_t(r)])];
+        return o.rowRanks;
+    }
+
+    // Ranks every text ranked before and those of `rows` together.
+    static void rank(TextOrder &o, const std::vector<int> &rows, const QLocale &locale)
+    {
+        std::vector<qint32> ranked;
+        for (size_t t = 0; t < o.rankOf.size(); ++t) {
+            if (o.rankOf[t] >= 0)
+                ranked.push_back(qint32(t));
+        }
+        for (int r : rows) {
+            qint32 &slot = o.rankOf[size_t(o.textOf[size_t(r)])];
+            if (slot < 0) {
+                slot = 0;
+                ranked.push_back(o.textOf[size_t(r)]);
+            }
+        }
+        // The C locale's collation orders by code point (its keys are the UTF-8 bytes): compared
+        // directly, no key is needed. Surrogates (where a lone one becomes '?' in the key) take
+        // the keys' way.
+        const auto hasSurrogate = [&o](qint32 t) {
+            const QStringView text = o.texts[size_t(t)];
+            return std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isSurrogate(); });
+        };
+        if (locale.language() == QLocale::C && std::none_of(ranked.begin(), ranked.end(), hasSurrogate)) {
+            std::sort(ranked.begin(), ranked.end(), [&o](qint32 a, qint32 b) {
+                return codePointCompare(o.texts[size_t(a)], o.texts[size_t(b)]) < 0;
+            });
+            for (size_t i = 0; i < ranked.size(); ++i)
+                o.rankOf[size_t(ranked[i])] = qint32(i);
+            return;
+        }
+        QCollator collator{locale};
+        for (qint32 t : ranked) {
+            if (!o.keys[size_t(t)])
+                o.keys[size_t(t)] = collator.sortKey(o.texts[size_t(t)].toString());
+        }
+        const auto key = [&o](qint32 t) -> const QCollatorSortKey & { return *o.keys[size_t(t)]; };
+        std::sort(ranked.begin(), ranked.end(), [&key](qint32 a, qint32 b) { return key(a).compare(key(b)) < 0; });
+        qint32 next = 0;
+        for (size_t i = 0; i < ranked.size(); ++i) {
+            if (i > 0 && key(ranked[i - 1]).compare(key(ranked[i])) != 0)
+                ++next;
+            o.rankOf[size_t(ranked[i])] = next;
+        }
+    }
+
+    // UTF-16 texts in code point order: a surrogate sorts after every other unit from U+E000 on.
+    static int codePointCompare(QStringView a, QStringView b)
+    {
+        const qsizetype n = std::min(a.size(), b.size());
+        const char16_t *p = a.utf16(), *q = b.utf16();
+        for (qsizetype i = 0; i < n; ++i) {
+            char16_t x = p[i], y = q[i];
+            if (x == y)
+                continue;
+            if (x >= 0xD800 && y >= 0xD800) {
+                x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
+                y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
+            }
+            return x < y ? -1 : 1;
+        }
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
     }
 
     // Ties keep append order. Keys of a narrow range (ratings, ages, CA/PA, collation ranks)
@@ -295,7 +392,7 @@ struct PlayerTable::Impl
             sortBy(rows, c.bytes.data(), nulls);
             break;
         case FieldType::Text:
-            sortBy(rows, ranksOf(sortField).data(), nulls);
+            sortBy(rows, ranksOf(sortField, rows).data(), nulls);
             break;
         case FieldType::DateTime: {
             // Every date of years 1..9999 fits; beyond that they tie at the ends.
@@ -371,8 +468,7 @@ int PlayerTable::fieldByName(const QString &name) const
 
 void PlayerTable::close()
 {
-    for (Column &c : d->columns)
-        c.clear();
+    d->clearColumns();
     d->rowCount = 0;
     d->open = false;
     d->rowsChanged();
@@ -380,8 +476,7 @@ void PlayerTable::close()
 
 void PlayerTable::create()
 {
-    for (Column &c : d->columns)
-        c.clear();
+    d->clearColumns();
     d->rowCount = 0;
     d->open = true;
     d->filterText.clear();
@@ -431,14 +526,11 @@ void PlayerTable::appendRow(std::span<const FieldValue> values)
 
 void PlayerTable::reserve(int rows)
 {
-    for (Column &c : d->columns) {
-        switch (c.type) {
-        case FieldType::Integer: c.ints.reserve(size_t(rows)); break;
-        case FieldType::Byte: c.bytes.reserve(size_t(rows)); break;
-        case FieldType::Text: c.offsets.reserve(size_t(rows) + 1); break;
-        case FieldType::DateTime: c.days.reserve(size_t(rows)); break;
-        }
-    }
+    if (rows <= 0)
+        return;
+    d->growFixed(size_t(rows));
+    for (int f : d->textFields)
+        d->columns[size_t(f)].offsets.reserve(size_t(rows) + 1);
 }
 
 PlayerTable::RowBuilder::RowBuilder(PlayerTable &table)
@@ -528,40 +620,53 @@ void PlayerTable::RowBuilder::commit()
                                  .arg(t.fields[i].name).toStdString());
     }
 
-    const auto rows = size_t(t.rowCount);
+    const auto row = size_t(t.rowCount);
+    if (row == t.capacity)
+        t.growFixed(std::max<size_t>(1024, t.capacity * 2));
+    bool nulls = t.anyNulls;
     for (size_t i = 0; i < count; ++i) {
-        Column &col = t.columns[i];
         const Cell &c = m_cells[i];
         // A date that forms no valid QDate is stored as null, as an invalid QDate always was.
-        const bool isNull = c.kind == Kind::Null
-                            || (c.kind == Kind::Date && !QDate::fromJulianDay(c.value).isValid());
-        if (Q_UNLIKELY(isNull)) {
-            if (col.nulls.empty())
-                col.nulls.resize(rows, 0);
-            col.nulls.push_back(1);
-            ++col.nullCount;
-        } else if (Q_UNLIKELY(!col.nulls.empty())) {
-            col.nulls.push_back(0);
-        }
-        switch (col.type) {
-        case FieldType::Integer:
-            col.ints.push_back(isNull ? 0 : qint32(c.value));
-            break;
-        case FieldType::Byte:
-            col.bytes.push_back(isNull ? 0 : qint8(c.value));
-            break;
-        case FieldType::Text:
-            if (!isNull) {
-                const quint32 size = std::min<quint32>(c.textSize, quint32(std::max(col.size, 0)));
-                const char16_t *text = m_chars.data() + c.textAt;
-                col.chars.insert(col.chars.end(), text, text + size);
+        nulls |= c.kind == Kind::Null || (c.kind == Kind::Date && !QDate::fromJulianDay(c.value).isValid());
+    }
+    if (Q_UNLIKELY(nulls)) {
+        for (size_t i = 0; i < count; ++i) {
+            Column &col = t.columns[i];
+            const Cell &c = m_cells[i];
+            const bool isNull = c.kind == Kind::Null
+                                || (c.kind == Kind::Date && !QDate::fromJulianDay(c.value).isValid());
+            if (isNull) {
+                if (col.nulls.empty())
+                    col.nulls.resize(row, 0);
+                col.nulls.push_back(1);
+                ++col.nullCount;
+                t.anyNulls = true;
+                // The value a null cell holds in its array.
+                m_cells[i].value = col.type == FieldType::DateTime ? QDate().toJulianDay() : 0;
+                m_cells[i].textSize = 0;
+            } else if (!col.nulls.empty()) {
+                col.nulls.push_back(0);
             }
-            col.offsets.push_back(quint32(col.chars.size()));
-            break;
-        case FieldType::DateTime:
-            col.days.push_back(isNull ? QDate().toJulianDay() : c.value);
-            break;
         }
+    }
+    for (int f : t.intFields)
+        t.columns[size_t(f)].ints[row] = qint32(m_cells[size_t(f)].value);
+    for (int f : t.byteFields)
+        t.columns[size_t(f)].bytes[row] = qint8(m_cells[size_t(f)].value);
+    for (int f : t.dateFields)
+        t.columns[size_t(f)].days[row] = m_cells[size_t(f)].value;
+    for (int f : t.textFields) {
+        Column &col = t.columns[size_t(f)];
+        const Cell &c = m_cells[size_t(f)];
+        const quint32 size = c.kind == Kind::Text ? std::min<quint32>(c.textSize, quint32(std::max(col.size, 0))) : 0;
+        if (size > 0) {
+            const size_t at = col.chars.size();
+            if (col.chars.capacity() < at + size)
+                col.chars.reserve(std::max<size_t>(at + size, col.chars.capacity() * 2));
+            col.chars.resize(at + size);
+            std::memcpy(col.chars.data() + at, m_chars.data() + c.textAt, size * sizeof(char16_t));
+        }
+        col.offsets.push_back(quint32(col.chars.size()));
     }
     ++t.rowCount;
     t.rowsChanged();

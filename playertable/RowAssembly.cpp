@@ -39,14 +39,51 @@ QString personText(size_t index, quint32 fileOffset)
                        .toStdString());
 }
 
-void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock player, const SaveData &data);
+// The name table as one pool of UTF-16 units with an offset per name, made once per load: a row
+// looks up three names at random, and a compact pool keeps those reads in cache where the
+// separately allocated strings of the list do not.
+struct NamePool
+{
+    std::vector<char16_t> chars;
+    std::vector<quint32> offsets;
+
+    explicit NamePool(const QStringList &names)
+    {
+        qsizetype total = 0;
+        for (const QString &n : names)
+            total += n.size();
+        chars.reserve(size_t(total));
+        offsets.reserve(size_t(names.size()) + 1);
+        offsets.push_back(0);
+        for (const QString &n : names) {
+            chars.insert(chars.end(), n.utf16(), n.utf16() + n.size());
+            offsets.push_back(quint32(chars.size()));
+        }
+    }
+
+    // The name behind one name id through an index table; false for an id or name-table index
+    // out of range.
+    bool lookUp(const QList<qint32> &indexTable, qint32 id, QStringView &name) const
+    {
+        if (id < 0 || id >= indexTable.size())
+            return false;
+        const qint32 n = indexTable[id];
+        if (n < 0 || size_t(n) + 1 >= offsets.size())
+            return false;
+        name = QStringView(chars.data() + offsets[size_t(n)], qsizetype(offsets[size_t(n) + 1] - offsets[size_t(n)]));
+        return true;
+    }
+};
+
+void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock player, const SaveData &data,
+             const NamePool &names);
 
 // Builds and appends one row; an error names the person.
 void appendPerson(PlayerTable::RowBuilder &row, size_t i, PersonBlock person, PlayerBlock player,
-                  const SaveData &data)
+                  const SaveData &data, const NamePool &names)
 {
     try {
-        fillRow(row, person, player, data);
+        fillRow(row, person, player, data, names);
         row.commit();
     } catch (const TableError &e) {
         throw TableError(QStringLiteral("%1: %2").arg(personText(i, person.fileOffset), e.message()).toStdString());
@@ -100,31 +137,33 @@ void fillRow(RowValues &row, const PersonItem &person, const SaveData &data)
 
 // The cells of one person's row straight into the table's columns: texts are views of the
 // save's lists or of small buffers on the stack, so a row allocates nothing.
-void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock player, const SaveData &data)
+void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock player, const SaveData &data,
+             const NamePool &names)
 {
     const QDate born = birthday(person.birthYear(), person.birthDay());
 
     row.setInt(field::UID, person.uid());
     {
-        const QString *common = person.commonNameId() != 65535
-            ? nameAt(data.commonNameIndex, person.commonNameId(), data.names) : nullptr;
-        if (common && !common->isEmpty()) {
-            row.setText(field::Name, *common);
+        QStringView common;
+        if (person.commonNameId() != 65535 && names.lookUp(data.commonNameIndex, person.commonNameId(), common)
+            && !common.isEmpty()) {
+            row.setText(field::Name, common);
         } else {
-            const QString *first = nameAt(data.firstNameIndex, person.firstNameId(), data.names);
-            const QString *second = nameAt(data.secondNameIndex, person.secondNameId(), data.names);
+            QStringView first, second;
+            const bool hasFirst = names.lookUp(data.firstNameIndex, person.firstNameId(), first);
+            const bool hasSecond = names.lookUp(data.secondNameIndex, person.secondNameId(), second);
             char16_t text[2 * 256 + 1];   // names are at most 255 bytes, so 255 UTF-16 units
             qsizetype n = 0;
-            auto put = [&](const QString *s) {
-                if (!s)
+            auto put = [&](bool has, QStringView s) {
+                if (!has)
                     return;
-                const qsizetype size = std::min<qsizetype>(s->size(), 256);
-                std::copy_n(s->utf16(), size, text + n);
+                const qsizetype size = std::min<qsizetype>(s.size(), 256);
+                std::copy_n(s.utf16(), size, text + n);
                 n += size;
             };
-            put(first);
+            put(hasFirst, first);
             text[n++] = u' ';
-            put(second);
+            put(hasSecond, second);
             row.setText(field::Name, QStringView(text, n));
         }
     }
@@ -256,6 +295,7 @@ void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
     log.timing(QStringLiteral("初始化数据库 %d"));
 
     PlayerTable::RowBuilder row(table);
+    const NamePool names(data.names);
     if (!data.copyItems) {
         // Blocks read in place in the buffer.
         const auto *bytes = reinterpret_cast<const quint8 *>(data.buffer.constData());
@@ -276,7 +316,7 @@ void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
             if (index < 0 || index >= playerCount)
                 badPlayerIndex(i, at, index, playerCount);
             const quint32 playerAt = data.playerOffsets[size_t(index)];
-            appendPerson(row, i, person, PlayerBlock{bytes + playerAt, playerAt}, data);
+            appendPerson(row, i, person, PlayerBlock{bytes + playerAt, playerAt}, data, names);
         }
         controls.release();
         log.timing(QStringLiteral("加载数据库 %d"));
@@ -300,7 +340,7 @@ void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
         if (index < 0 || index >= playerCount)
             badPlayerIndex(i, person.fileOffset, index, playerCount);
         person.player = &data.players[size_t(index)];
-        appendPerson(row, i, person.view(), person.player->view(), data);
+        appendPerson(row, i, person.view(), person.player->view(), data, names);
     }
     controls.release();
     log.timing(QStringLiteral("加载数据库 %d"));

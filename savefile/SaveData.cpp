@@ -17,6 +17,7 @@ void SaveData::clearForLoad()
     std::vector<quint32>().swap(personOffsets);
     std::vector<quint32>().swap(playerOffsets);
     buffer = QByteArray();
+    storage.reset();
     clubSectionEnd.clear();
     position = 0;
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kestrel {
@@ -104,6 +105,8 @@ struct PersonItem
 struct SaveData
 {
     QByteArray buffer;                 // the whole file
+    std::shared_ptr<void> storage;     // owns the memory behind `buffer` when readSave read it
+                                       // (buffer then refers to it without a copy of its own)
     QStringList names;                 // the name table
     QList<qint32> firstNameIndex;      // name id -> name-table index
     QList<qint32> commonNameIndex;

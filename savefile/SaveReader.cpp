@@ -12,6 +12,9 @@
 #include <new>
 #include <optional>
 #include <string.h>   // memmem
+#include <cstdlib>
+#include <memory>
+#include <sys/mman.h>
 
 namespace kestrel {
 
@@ -606,6 +609,27 @@ void Walker::anchorAndTables()
     m_log.timing(QStringLiteral("加载名字 %d"));
 }
 
+// Memory for the whole file, asked for in huge pages where the system gives them: fresh memory
+// is paid for page by page as the read first touches it, and a 2 MiB page costs one fault where
+// 4 KiB pages cost 512. Null when there is no memory.
+std::shared_ptr<void> freshBuffer(qint64 size)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const size_t bytes = std::max<size_t>(size_t(size), 1);
+    if (bytes < kHugePage) {
+        void *p = std::malloc(bytes);
+        return p ? std::shared_ptr<void>(p, std::free) : nullptr;
+    }
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void *p = std::aligned_alloc(kHugePage, rounded);
+    if (!p)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    madvise(p, rounded, MADV_HUGEPAGE);   // a hint: without huge pages the read works as before
+#endif
+    return std::shared_ptr<void>(p, std::free);
+}
+
 } // namespace
 
 ManagerNames managerNames(const QByteArray &buffer)
@@ -697,18 +721,17 @@ bool readSave(const QString &path, SaveData &data, RunLog &log, const GameDateCa
         throw SaveError(0, QStringLiteral("the file is %1 bytes long; save offsets are 32-bit, so a file of "
                                           "2 GiB or more is not read")
                                .arg(size));
-    QByteArray buffer;
-    try {
-        buffer = QByteArray(size, Qt::Uninitialized);
-    } catch (const std::bad_alloc &) {
+    std::shared_ptr<void> storage = freshBuffer(size);
+    if (!storage)
         throw SaveFileError(0, QStringLiteral("no memory for the whole file (%1 bytes)").arg(size));
-    }
-    const qint64 got = size > 0 ? file.read(buffer.data(), size) : 0;
+    char *bytes = static_cast<char *>(storage.get());
+    const qint64 got = size > 0 ? file.read(bytes, size) : 0;
     if (got != size)
         throw SaveFileError(0, QStringLiteral("read of the whole file (%1 bytes) returned %2: %3")
                                    .arg(size).arg(got).arg(file.errorString()));
     file.close();
-    data.buffer = std::move(buffer);
+    data.buffer = QByteArray::fromRawData(bytes, size);
+    data.storage = std::move(storage);
 
     walkBuffer(data, log, gameDateSet);
     return true;

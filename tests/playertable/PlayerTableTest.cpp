@@ -1,5 +1,8 @@
 #include "TableFixture.h"
 
+#include <QCollator>
+#include <algorithm>
+
 using namespace kestrel;
 using namespace kestrel::testing;
 
@@ -330,4 +333,57 @@ TEST(PlayerTableSchema, AnyFieldListWorksLikeThePlayerFields)
         ids.push_back(table.intValue(r, 0));
     EXPECT_EQ(ids, (std::vector<int>{1, 3, 2}));
     EXPECT_THROW(table.setFilterText(QStringLiteral("PA > 1")), FilterError);
+}
+
+// The text sort against the plain way of ordering by collation: a sort key per row, a stable sort
+// by key. Many names of Latin, accented, Chinese and supplementary characters, in several
+// locales, over all rows, over a filtered part and over all rows again after the part.
+TEST(PlayerTableTextSort, SameOrderAsStableSortBySortKeys)
+{
+    const std::vector<QString> pieces{QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("Z"), QStringLiteral("é"), QStringLiteral("E"), QStringLiteral("e"), QStringLiteral("ß"),
+                                      QStringLiteral("ü"), QStringLiteral("张"), QStringLiteral("李"), QStringLiteral("王"), QStringLiteral("阿"), QStringLiteral("陈"), QStringLiteral(" "),
+                                      QStringLiteral("-"), QStringLiteral("'"), QStringLiteral("1"), QStringLiteral("9"), QStringLiteral("\uFFFD"),
+                                      QStringLiteral("\uE000"), QStringLiteral("Ø"), QStringLiteral("ñ"), QStringLiteral("O"), QStringLiteral("o"), QStringLiteral("Ä"),
+                                      QStringLiteral("\U00020000")};
+    // Without a supplementary character too: the C locale then orders without keys.
+    for (const size_t pieceCount : {pieces.size(), pieces.size() - 1}) {
+    quint32 seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    std::vector<QString> names;
+    for (int i = 0; i < 3000; ++i) {
+        QString name;
+        const int length = int(next() % 6);
+        for (int k = 0; k < length; ++k)
+            name += pieces[next() % pieceCount];
+        names.push_back(name);
+    }
+    for (const QLocale &l : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                             QLocale(QLocale::Chinese, QLocale::China), QLocale(QLocale::German, QLocale::Germany)}) {
+        ScopedLocale scoped(l);
+        PlayerTable table;
+        for (size_t i = 0; i < names.size(); ++i)
+            table.appendRow(rowOf({qint64(i), names[i], QString("N"), qint64(i % 40), "C", 1, 1, {}}));
+        QCollator collator{QLocale()};
+        auto expected = [&](bool descending, bool filtered) {
+            std::vector<int> rows;
+            for (int r = 0; r < int(names.size()); ++r)
+                if (!filtered || r % 40 < 20)
+                    rows.push_back(r);
+            std::vector<QCollatorSortKey> keys;
+            for (const QString &n : names)
+                keys.push_back(collator.sortKey(n.left(24)));
+            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+                return descending ? keys[b].compare(keys[a]) < 0 : keys[a].compare(keys[b]) < 0;
+            });
+            return rows;
+        };
+        table.setFilterText(QStringLiteral("Age < 20"));
+        table.setFiltered(true);
+        table.setSortText(QStringLiteral("Name:A"));
+        EXPECT_EQ(recordUids(table), expected(false, true)) << l.name().toStdString();
+        table.setFiltered(false);
+        table.setSortText(QStringLiteral("Name:D"));
+        EXPECT_EQ(recordUids(table), expected(true, false)) << l.name().toStdString();
+    }
+    }
 }
