@@ -151,23 +151,17 @@ int runPlayers(const QStringList &args)
         table = sortTable(std::move(table), options.sort, options.columns);
 
         ExportOptions exportOptions;
-        exportOptions.shown.assign(size_t(table->fieldCount()), false);
-        for (int f : options.columns)
-            exportOptions.shown[size_t(f)] = true;
+        exportOptions.order = options.columns;
         exportOptions.writeTitle = options.title;
         exportOptions.bom = options.bom;
-        if (options.format == u"csv") {
-            QByteArray bytes = reorderCsv(csvBytes(*table, exportOptions), options.columns);
-            if (options.bom && !bytes.startsWith("\xEF\xBB\xBF"))
-                bytes.prepend("\xEF\xBB\xBF");
-            writeTarget(options.output, bytes);
-        } else if (options.format == u"xls") {
-            writeTarget(options.output, reorderBiff(biffBytes(*table, exportOptions), options.columns));
-        } else if (options.format == u"json") {
-            writeTarget(options.output, jsonBytes(*table, options.columns));
-        } else {
+        if (options.format == u"csv")
+            writeTarget(options.output, csvBytes(*table, exportOptions));
+        else if (options.format == u"xls")
+            writeTarget(options.output, biffBytes(*table, exportOptions));
+        else if (options.format == u"json")
+            writeTarget(options.output, jsonBytes(*table, exportOptions));
+        else
             exportXlsx(*table, options.output, exportOptions);
-        }
     } catch (const ExportError &e) {
         printError(kCommand, e.message());
         return OutputFailed;

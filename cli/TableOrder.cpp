@@ -4,7 +4,6 @@
 
 #include <QCollator>
 #include <QLocale>
-#include <QtEndian>
 #include <algorithm>
 #include <numeric>
 
@@ -158,105 +157,6 @@ std::vector<int> parseColumns(const QString &text)
     if (columns.empty())
         throw UsageError{QStringLiteral("--columns: no field given (name at least one, or all)")};
     return columns;
-}
-
-namespace {
-
-// For each column of the written bytes (fields in field order), its place in `columns`.
-std::vector<int> targetPlaces(const std::vector<int> &columns)
-{
-    std::vector<int> sorted = columns;
-    std::sort(sorted.begin(), sorted.end());
-    std::vector<int> place(sorted.size());
-    for (size_t i = 0; i < sorted.size(); ++i)
-        place[i] = int(std::find(columns.begin(), columns.end(), sorted[i]) - columns.begin());
-    return place;
-}
-
-bool inFieldOrder(const std::vector<int> &columns)
-{
-    return std::is_sorted(columns.begin(), columns.end());
-}
-
-} // namespace
-
-QByteArray reorderCsv(const QByteArray &csv, const std::vector<int> &columns)
-{
-    if (inFieldOrder(columns))
-        return csv;
-    const std::vector<int> place = targetPlaces(columns);
-    const size_t width = place.size();
-    QByteArray out;
-    out.reserve(csv.size());
-    const char *p = csv.constData();
-    const char *const end = p + csv.size();
-    static const char bom[] = "\xEF\xBB\xBF";
-    if (csv.startsWith(bom)) {
-        out += bom;
-        p += 3;
-    }
-    // The writer quotes every cell that holds a comma, a quote or a line break, and ends every
-    // line with CRLF: a cell ends at a comma or CRLF outside quotes.
-    std::vector<QByteArrayView> cells(width);
-    while (p < end) {
-        size_t k = 0;
-        while (true) {
-            const char *start = p;
-            bool quoted = false;
-            while (p < end) {
-                if (*p == '"')
-                    quoted = !quoted;
-                else if (!quoted && (*p == ',' || (*p == '\r' && p + 1 < end && p[1] == '\n')))
-                    break;
-                ++p;
-            }
-            if (k < width)
-                cells[place[k]] = QByteArrayView(start, p - start);
-            ++k;
-            if (p < end && *p == ',') {
-                ++p;
-                continue;
-            }
-            p += (p < end) ? 2 : 0;
-            break;
-        }
-        if (k != width)   // not a line of this table: leave the bytes as they are
-            return csv;
-        for (size_t i = 0; i < width; ++i) {
-            if (i)
-                out += ',';
-            out += cells[i];
-        }
-        out += "\r\n";
-    }
-    return out;
-}
-
-QByteArray reorderBiff(const QByteArray &biff, const std::vector<int> &columns)
-{
-    if (inFieldOrder(columns))
-        return biff;
-    const std::vector<int> place = targetPlaces(columns);
-    QByteArray out = biff;
-    uchar *data = reinterpret_cast<uchar *>(out.data());
-    qsizetype at = 0;
-    while (at + 4 <= out.size()) {
-        const quint16 id = qFromLittleEndian<quint16>(data + at);
-        const quint16 length = qFromLittleEndian<quint16>(data + at + 2);
-        if (at + 4 + length > out.size())
-            return biff;
-        // Cell records (BLANK, INTEGER, NUMBER, LABEL, BOOLERR, RK, LABELSST in any BIFF
-        // version) start with the row and the column.
-        const bool cell = (id >= 0x0001 && id <= 0x0004) || id == 0x0201 || id == 0x0203 || id == 0x0204 || id == 0x0205
-            || id == 0x027E || id == 0x00FD;
-        if (cell && length >= 4) {
-            const quint16 column = qFromLittleEndian<quint16>(data + at + 6);
-            if (column < place.size())
-                qToLittleEndian<quint16>(quint16(place[column]), data + at + 6);
-        }
-        at += 4 + length;
-    }
-    return out;
 }
 
 } // namespace kestrel::cli

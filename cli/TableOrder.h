@@ -33,9 +33,4 @@ std::unique_ptr<PlayerTable> sortTable(std::unique_ptr<PlayerTable> table, const
 // an unknown field (naming the closest) or a field given twice.
 std::vector<int> parseColumns(const QString &text);
 
-// The writers of CSV and BIFF put the shown fields in field order; these put the columns of the
-// written bytes in the order of `columns` (whose fields, sorted, are the written ones).
-QByteArray reorderCsv(const QByteArray &csv, const std::vector<int> &columns);
-QByteArray reorderBiff(const QByteArray &biff, const std::vector<int> &columns);
-
 } // namespace kestrel::cli

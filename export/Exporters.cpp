@@ -13,16 +13,6 @@ namespace kestrel {
 
 namespace {
 
-std::vector<int> shownFields(const PlayerTable &table, const ExportOptions &options)
-{
-    std::vector<int> fields;
-    const int count = std::min<int>(table.fieldCount(), int(options.shown.size()));
-    for (int i = 0; i < count; ++i)
-        if (options.shown[size_t(i)])
-            fields.push_back(i);
-    return fields;
-}
-
 // Walks the records in the table's order with its cursor, which ends on the last record.
 template <typename PerRecord>
 void walkRecords(PlayerTable &table, const ExportOptions &options, PerRecord &&perRecord)
@@ -111,6 +101,37 @@ private:
 };
 
 } // namespace
+
+std::vector<int> writtenFields(const PlayerTable &table, const ExportOptions &options)
+{
+    std::vector<int> fields;
+    const int count = table.fieldCount();
+    if (options.order.empty()) {
+        for (int i = 0; i < std::min<int>(count, int(options.shown.size())); ++i)
+            if (options.shown[size_t(i)])
+                fields.push_back(i);
+        return fields;
+    }
+    std::vector<bool> seen(size_t(count), false);
+    for (size_t k = 0; k < options.order.size(); ++k) {
+        const int f = options.order[k];
+        if (f < 0 || f >= count)
+            throw ExportError(QStringLiteral("column %1 of the export names field %2; the table has fields 0 to %3")
+                                  .arg(k + 1)
+                                  .arg(f)
+                                  .arg(count - 1)
+                                  .toStdString());
+        if (seen[size_t(f)])
+            throw ExportError(QStringLiteral("column %1 of the export names field %2 (%3) a second time")
+                                  .arg(k + 1)
+                                  .arg(f)
+                                  .arg(table.field(f).name)
+                                  .toStdString());
+        seen[size_t(f)] = true;
+        fields.push_back(f);
+    }
+    return fields;
+}
 
 char *putUtf8(char *p, QStringView text, bool quote)
 {
@@ -209,9 +230,9 @@ QByteArray encodeLabel(QStringEncoder &encoder, quint16 row, quint16 column, con
     return record;
 }
 
-void checkRowLimit(const PlayerTable &table, const ExportOptions &options)
+void checkRowLimit(const PlayerTable &table, const ExportOptions &options, const std::vector<int> &fields)
 {
-    if (shownFields(table, options).empty())
+    if (fields.empty())
         return;   // no cell is written, so no row is used
     const qint64 rows = qint64(table.recordCount()) + (options.writeTitle ? 1 : 0);
     if (rows > kBiffMaxRows)
@@ -250,8 +271,8 @@ private:
 // The BIFF writer over any device; `where` names the destination in write errors.
 void writeBiffTo(PlayerTable &table, QIODevice &out, const ExportOptions &options, const QString &where)
 {
-    checkRowLimit(table, options);
-    const std::vector<int> fields = shownFields(table, options);
+    const std::vector<int> fields = writtenFields(table, options);
+    checkRowLimit(table, options, fields);
     QStringEncoder encoder = systemEncoder();
 
     auto write = [&](const QByteArray &bytes) {
@@ -268,7 +289,7 @@ void writeBiffTo(PlayerTable &table, QIODevice &out, const ExportOptions &option
     static const char kEof[] = {0x0A, 0x00, 0x00, 0x00};
     write(QByteArray::fromRawData(kBof, sizeof kBof));
 
-    // The cell position: each record fills columns 0..visible-1 of one row.
+    // The cell position: each record fills columns 0..visible-1 of one row, in the written order.
     const int visible = int(fields.size());
     int row = 0, column = 0;
     auto writeLabelCell = [&](const QString &text) {
@@ -302,7 +323,7 @@ void writeBiffTo(PlayerTable &table, QIODevice &out, const ExportOptions &option
 
 QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
 {
-    const std::vector<int> fields = shownFields(table, options);
+    const std::vector<int> fields = writtenFields(table, options);
     std::vector<FieldType> types;
     for (int f : fields)
         types.push_back(table.field(f).type);
@@ -428,7 +449,7 @@ QByteArray biffBytes(PlayerTable &table, const ExportOptions &options)
 void exportBiff(PlayerTable &table, const QString &fileName, const ExportOptions &options)
 {
     // Refused before the file system is touched.
-    checkRowLimit(table, options);
+    checkRowLimit(table, options, writtenFields(table, options));
     OutputFile file(fileName);
     OutputDevice device(file);
     writeBiffTo(table, device, options, fileName);

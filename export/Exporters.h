@@ -22,16 +22,24 @@ public:
 // What an export writes: which fields are shown (index = field position), whether a title
 // line/row of field names comes first, and what to run after every record (the window lets
 // pending paint events through there).
+// The written columns: `order` when it is not empty (its field positions, in its order; `shown`
+// is then not looked at), else the shown fields in field order.
 struct ExportOptions
 {
     std::vector<bool> shown;                 // size fieldCount(); a missing entry counts as hidden
     bool writeTitle = true;
     std::function<void()> afterRecord;
     bool bom = false;                        // CSV only: a UTF-8 byte-order mark first
+    std::vector<int> order = {};             // field positions in the order to write; empty: `shown`
 };
 
-// CSV: the shown fields of every record in the table's order, CRLF after each line, UTF-8 (the
-// system encoding on every platform Kestrel runs on; a lone surrogate becomes U+FFFD), a
+// The field positions an export writes, column by column (see ExportOptions). Every writer takes
+// its columns from here, once per export. Throws ExportError when `order` names a field the
+// table does not have or names one field twice.
+std::vector<int> writtenFields(const PlayerTable &table, const ExportOptions &options);
+
+// CSV: the written fields (writtenFields) of every record in the table's order, CRLF after each
+// line, UTF-8 (the system encoding on every platform Kestrel runs on; a lone surrogate becomes U+FFFD), a
 // byte-order mark only when options.bom asks for it. A value holding a comma, a quote, CR or LF
 // is quoted (RFC 4180); a text value a spreadsheet would run as a formula (csvFormulaStart) is
 // written with a leading single quote so that spreadsheets show it as text. Numbers are never
@@ -44,9 +52,9 @@ void exportCsv(PlayerTable &table, const QString &fileName, const ExportOptions 
 // A text that spreadsheets would take for a formula: it begins with =, +, -, @, tab or CR.
 bool csvFormulaStart(QStringView text);
 
-// BIFF worksheet: BOF, one LABEL per shown value (row-major, wrapping at the shown column count),
-// EOF. More records than the 16-bit row number can address, or a text too long for a LABEL
-// record, is refused with ExportError. exportBiff writes as writeOutput does: a regular file
+// BIFF worksheet: BOF, one LABEL per written value (row-major, column numbers in the written
+// order, wrapping at the written column count), EOF. More records than the 16-bit row number
+// can address, or a text too long for a LABEL record, is refused with ExportError. exportBiff writes as writeOutput does: a regular file
 // through a temporary file that replaces it only once complete (an error leaves no partial file
 // and the old one intact), a device or a FIFO directly.
 void writeBiff(PlayerTable &table, QIODevice &out, const ExportOptions &options);

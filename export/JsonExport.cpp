@@ -151,4 +151,9 @@ QByteArray jsonBytes(const PlayerTable &table, std::span<const int> fields)
     return out;
 }
 
+QByteArray jsonBytes(const PlayerTable &table, const ExportOptions &options)
+{
+    return jsonBytes(table, writtenFields(table, options));
+}
+
 } // namespace kestrel

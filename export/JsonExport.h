@@ -12,6 +12,9 @@ namespace kestrel {
 // the order of `fields` (field positions). Integers and bytes are numbers, texts strings, the
 // birthday a "YYYY-MM-DD" string, a null value null. Written from the columns into one buffer.
 QByteArray jsonBytes(const PlayerTable &table, std::span<const int> fields);
+// The same with the written fields of `options` (writtenFields); keys are the title, so
+// writeTitle, afterRecord and bom play no part.
+QByteArray jsonBytes(const PlayerTable &table, const ExportOptions &options);
 
 // Appends `text` as a JSON string in UTF-8: quotes, backslashes and control characters escaped,
 // a lone surrogate written as U+FFFD (as every Unicode writer of Kestrel does).

@@ -65,12 +65,10 @@ struct WorkbookCloser
 };
 
 // Writes the workbook to `file`, a path libxlsxwriter creates or truncates.
-void writeWorkbook(PlayerTable &table, const QByteArray &file, const ExportOptions &options, const QString &where)
+// `fields` are the written fields, column by column.
+void writeWorkbook(PlayerTable &table, const QByteArray &file, const ExportOptions &options,
+                   const std::vector<int> &fields, const QString &where)
 {
-    std::vector<int> fields;
-    for (int i = 0; i < std::min<int>(table.fieldCount(), int(options.shown.size())); ++i)
-        if (options.shown[size_t(i)])
-            fields.push_back(i);
 
     // Rows go to a temporary file as they are written, so memory stays flat however many there
     // are; cells are then written strictly row by row, which the walk does anyway.
@@ -180,7 +178,8 @@ void writeWorkbook(PlayerTable &table, const QByteArray &file, const ExportOptio
 
 void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &options)
 {
-    const bool anyField = std::find(options.shown.begin(), options.shown.end(), true) != options.shown.end();
+    const std::vector<int> fields = writtenFields(table, options);
+    const bool anyField = !fields.empty();
     const qint64 rows = qint64(table.recordCount()) + (options.writeTitle ? 1 : 0);
     if (anyField && rows > kXlsxMaxRows)
         throw ExportError(QStringLiteral("a worksheet holds at most %1 rows including the title; %2 records%3 need %4")
@@ -193,7 +192,7 @@ void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &
     OutputFile out(target);
     if (!out.temporaryPath().isEmpty()) {
         // A regular file: the library writes the temporary file that the commit renames.
-        writeWorkbook(table, QFile::encodeName(out.temporaryPath()), options, target);
+        writeWorkbook(table, QFile::encodeName(out.temporaryPath()), options, fields, target);
         out.commit();
         return;
     }
@@ -204,7 +203,7 @@ void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &
         throw ExportError(QStringLiteral("cannot create a temporary file for %1: %2")
                               .arg(target, staging.errorString())
                               .toStdString());
-    writeWorkbook(table, QFile::encodeName(staging.fileName()), options, target);
+    writeWorkbook(table, QFile::encodeName(staging.fileName()), options, fields, target);
     QFile written(staging.fileName());
     if (!written.open(QIODevice::ReadOnly))
         throw ExportError(QStringLiteral("cannot read back %1: %2").arg(staging.fileName(), written.errorString()).toStdString());

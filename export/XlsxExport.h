@@ -4,8 +4,8 @@
 
 namespace kestrel {
 
-// Office Open XML workbook of the shown fields of every record in the table's order (the same
-// content and order as the CSV export), written to `target` as writeOutput does.
+// Office Open XML workbook of the written fields (writtenFields) of every record in the table's
+// order (the same content and column order as the CSV export), written to `target` as writeOutput does.
 // Integers and bytes are number cells, the birthday a date cell (yyyy-mm-dd; a date outside
 // Excel's 1900..9999 calendar stays text), every text a text cell (never a formula; a lone
 // surrogate becomes U+FFFD), the offset columns included. The title row, when written, is bold,

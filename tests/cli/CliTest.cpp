@@ -278,6 +278,20 @@ TEST_F(Cli, ColumnsComeInTheOrderGiven)
     }
     EXPECT_EQ(title.value(0), QByteArray("PA"));
     EXPECT_EQ(title.value(1), QByteArray("Name"));
+
+    // The workbook, read by openpyxl: the title row and the records' cells in the order given,
+    // the same cells as the CSV.
+    const QString xlsx = dir->filePath(u"order.xlsx"_s);
+    const QStringList xlsxColumns{u"--columns"_s, u"球员信息,Age,UID,Name"_s};
+    const CliRun book = kestrelCli(base + xlsxColumns + QStringList{u"--format=xlsx"_s, u"-o"_s, xlsx});
+    ASSERT_EQ(book.exitCode, 0) << book.err.constData();
+    const CliRun rows = runProgram(QStringLiteral(KESTREL_PYTHON3),
+        {u"-c"_s, u"import sys, openpyxl\n"
+                   "for row in openpyxl.load_workbook(sys.argv[1]).worksheets[0].iter_rows(values_only=True):\n"
+                   "    sys.stdout.buffer.write((','.join('' if v is None else str(v) for v in row) + '\\r\\n').encode())\n"_s,
+         xlsx});
+    ASSERT_EQ(rows.exitCode, 0) << rows.err.constData();
+    EXPECT_EQ(csvLines(rows.out), b);
 }
 
 // Several keys give the lexicographic order: the first key decides, the next breaks its ties, and
