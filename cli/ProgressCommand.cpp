@@ -164,20 +164,17 @@ int runProgress(const QStringList &args)
 
     PlayerTable &table = *progress.table;
     ExportOptions options;
-    options.shown.assign(size_t(table.fieldCount()), false);
-    for (int f : shownColumns)
-        options.shown[size_t(f)] = true;
-    options.writeTitle = true;
+    options.order = shownColumns;
     options.writeTitle = !cmd.parser().isSet(noTitle);
     try {
         if (fmt == u"xlsx")
             exportXlsx(table, target, options);
         else if (fmt == u"xls")
-            writeTarget(target, reorderBiff(biffBytes(table, options), shownColumns));
+            writeTarget(target, biffBytes(table, options));
         else if (fmt == u"json")
             writeTarget(target, jsonBytes(table, shownColumns));
         else
-            writeTarget(target, reorderCsv(csvBytes(table, options), shownColumns));
+            writeTarget(target, csvBytes(table, options));
     } catch (const std::exception &e) {
         printError(kCommand, QString::fromUtf8(e.what()));
         return OutputFailed;
