@@ -52,19 +52,16 @@ std::vector<int> progressColumns(const QString &list)
     return columns;
 }
 
-// One key, FIELD, FIELD:asc/:desc or :A/:D (any case), as the table's sort text. The progress
-// table sorts by one key.
-QString progressSort(const QString &text)
+// "dCA:desc,Age:asc,Name": the keys as the players command takes them, over the progress fields.
+std::vector<SortKey> progressSortKeys(const QString &text)
 {
-    if (text.contains(u','))
-        throw UsageError{QStringLiteral("--sort: the progress sorts by one key (FIELD:desc or FIELD:asc)")};
-    const qsizetype colon = text.lastIndexOf(u':');
-    const int f = progressField(colon < 0 ? text : text.left(colon), QStringLiteral("--sort"));
-    const QString direction = colon < 0 ? QStringLiteral("a") : text.mid(colon + 1).trimmed().toLower();
-    const bool descending = direction == u"d" || direction == u"desc";
-    if (!descending && direction != u"a" && direction != u"asc")
-        throw UsageError{QStringLiteral("--sort: unknown direction %1 (asc or desc)").arg(direction)};
-    return progressFields()[size_t(f)].name + (descending ? QStringLiteral(":D") : QStringLiteral(":A"));
+    return parseSortKeys(text, [](const QString &name) { return progressField(name, QStringLiteral("--sort")); });
+}
+
+// The table's own sort text for one key.
+QString sortText(const SortKey &key)
+{
+    return progressFields()[size_t(key.field)].name + (key.descending ? QStringLiteral(":D") : QStringLiteral(":A"));
 }
 
 } // namespace
@@ -85,7 +82,8 @@ int runProgress(const QStringList &args)
     const QCommandLineOption status(QStringList{QStringLiteral("status")},
         QStringLiteral("both, new, gone or all (default)."), QStringLiteral("STATUS"));
     const QCommandLineOption sort(QStringList{QStringLiteral("sort")},
-        QStringLiteral("FIELD, FIELD:asc or FIELD:desc (also :A, :D). Default: dCA:desc."), QStringLiteral("KEY"));
+        QStringLiteral("Keys separated by commas, the first first: FIELD, FIELD:asc or FIELD:desc (also :A, :D), "
+                       "e.g. Age:asc,dCA:desc. Default: dCA:desc."), QStringLiteral("KEYS"));
     const QCommandLineOption columns(QStringList{QStringLiteral("columns")},
         QStringLiteral("Field names separated by commas, in the order given, or all. Default: %1.").arg(kDefaultColumns),
         QStringLiteral("LIST"));
@@ -99,7 +97,8 @@ int runProgress(const QStringList &args)
         cmd.addOption(*o);
 
     ProgressQuery query;
-    QString sortText, fmt = QStringLiteral("csv"), target = QStringLiteral("-");
+    std::vector<SortKey> sortKeys;
+    QString fmt = QStringLiteral("csv"), target = QStringLiteral("-");
     std::vector<int> shownColumns;
     try {
         if (!cmd.parse(args, 2))
@@ -113,7 +112,7 @@ int runProgress(const QStringList &args)
         query.filter = p.value(filter);
         if (p.isSet(status) && !parseStatusChoice(p.value(status), query.status))
             throw UsageError{QStringLiteral("--status: unknown status %1 (both, new, gone or all)").arg(p.value(status))};
-        sortText = progressSort(p.isSet(sort) ? p.value(sort) : QStringLiteral("dCA:desc"));
+        sortKeys = progressSortKeys(p.isSet(sort) ? p.value(sort) : QStringLiteral("dCA:desc"));
         shownColumns = progressColumns(p.isSet(columns) ? p.value(columns) : kDefaultColumns);
         if (p.isSet(format))
             fmt = p.value(format).toLower();
@@ -127,7 +126,7 @@ int runProgress(const QStringList &args)
             throw UsageError{QStringLiteral("--format %1 needs --output FILE").arg(fmt)};
         // The filter is checked before the loads.
         PlayerTable check(progressFields());
-        applyQuery(check, query.filter, query.status, sortText);
+        applyQuery(check, query.filter, query.status, sortText(sortKeys.front()));
     } catch (const UsageError &e) {
         printError(kCommand, e.message);
         printError(kCommand, QStringLiteral("see kestrel-cli progress --help"));
@@ -152,8 +151,10 @@ int runProgress(const QStringList &args)
 
     Progress progress;
     try {
-        query.sort = sortText;
+        query.sort = sortText(sortKeys.front());
         progress = queryProgress(query);
+        // The first key is the table's own sort; more keys order the passing rows in a copy.
+        progress.table = sortTable(std::move(progress.table), sortKeys, shownColumns);
     } catch (const ProgressLoadError &e) {
         printError(kCommand, QStringLiteral("the load of %1 did not complete: %2").arg(e.path(), e.message()));
         return LoadFailed;

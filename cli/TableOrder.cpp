@@ -11,6 +11,11 @@ namespace kestrel::cli {
 
 std::vector<SortKey> parseSortKeys(const QString &text)
 {
+    return parseSortKeys(text, [](const QString &name) { return resolveField(name, QStringLiteral("--sort")); });
+}
+
+std::vector<SortKey> parseSortKeys(const QString &text, const FieldResolver &fieldOf)
+{
     std::vector<SortKey> keys;
     for (const QString &part : text.split(u',')) {
         QString name = part.trimmed();
@@ -27,7 +32,7 @@ std::vector<SortKey> parseSortKeys(const QString &text)
                                      .arg(name.mid(colon + 1).trimmed(), name)};
             name = name.left(colon).trimmed();
         }
-        key.field = resolveField(name, QStringLiteral("--sort"));
+        key.field = fieldOf(name);
         keys.push_back(key);
     }
     return keys;
@@ -74,26 +79,26 @@ std::vector<qint32> ranksOf(PlayerTable &table, int field)
     return ranks;
 }
 
-RowValues rowValues(const PlayerTable &table, int row, const std::vector<int> &fields)
+// Copies `fields` of `row` into the row being built; the other cells stay empty.
+void copyRow(PlayerTable::RowBuilder &to, const PlayerTable &table, int row, const std::vector<int> &fields)
 {
-    RowValues values;
     for (int f : fields) {
         if (table.isNull(row, f))
             continue;
         switch (table.field(f).type) {
         case FieldType::Integer:
         case FieldType::Byte:
-            values[size_t(f)] = qint64(table.intValue(row, f));
+            to.setInt(f, table.intValue(row, f));
             break;
         case FieldType::Text:
-            values[size_t(f)] = table.textValue(row, f);
+            to.setText(f, table.textView(row, f));
             break;
         case FieldType::DateTime:
-            values[size_t(f)] = table.dateValue(row, f);
+            to.setDate(f, table.dateValue(row, f));
             break;
         }
     }
-    return values;
+    to.commit();
 }
 
 } // namespace
@@ -127,11 +132,12 @@ std::unique_ptr<PlayerTable> sortTable(std::unique_ptr<PlayerTable> table, const
     std::vector<int> copied = fields;
     if (std::find(copied.begin(), copied.end(), int(field::UID)) == copied.end())
         copied.push_back(field::UID);
-    auto sorted = std::make_unique<PlayerTable>();
+    auto sorted = std::make_unique<PlayerTable>(table->fields());
     sorted->create();
     sorted->reserve(int(order.size()));
+    PlayerTable::RowBuilder builder(*sorted);
     for (int row : order)
-        sorted->appendRow(rowValues(*table, row, copied));
+        copyRow(builder, *table, row, copied);
     table->close();
     return sorted;
 }

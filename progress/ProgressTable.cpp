@@ -1,5 +1,6 @@
 #include "ProgressTable.h"
 
+#include "playertable/FilterExpression.h"
 #include "playertable/LoadPath.h"
 #include "savefile/RunLog.h"
 #include "savefile/SaveData.h"
@@ -12,32 +13,52 @@ namespace kestrel::progress {
 
 namespace {
 
-// One cell of a player table into the row being built (same type on both sides).
-void copyCell(PlayerTable::RowBuilder &to, int toField, const PlayerTable &table, int row, int field)
+// The 70 player columns of a source table, read through their storage: the rows come from the
+// matching, so every cell read is in range without a check per cell.
+struct SourceColumns
 {
-    if (table.isNull(row, field)) {
+    explicit SourceColumns(const PlayerTable &table)
+    {
+        for (int f = 0; f < kFieldCount; ++f)
+            columns[size_t(f)] = table.columnData(f);   // throws TableError for a narrower table
+    }
+    const ColumnData &operator[](int f) const { return columns[size_t(f)]; }
+    static bool isNull(const ColumnData &c, int row) { return c.nulls && c.nulls[row]; }
+    static qint32 number(const ColumnData &c, int row)
+    {
+        return c.type == FieldType::Byte ? qint32(c.bytes[row]) : c.ints[row];
+    }
+
+    std::array<ColumnData, kFieldCount> columns;
+};
+
+// One cell of a source column into the row being built (same type on both sides).
+void copyCell(PlayerTable::RowBuilder &to, int toField, const ColumnData &c, int row)
+{
+    if (SourceColumns::isNull(c, row)) {
         to.setNull(toField);
         return;
     }
-    switch (table.field(field).type) {
+    switch (c.type) {
     case FieldType::Integer:
     case FieldType::Byte:
-        to.setInt(toField, table.intValue(row, field));
+        to.setInt(toField, SourceColumns::number(c, row));
         break;
     case FieldType::Text:
-        to.setText(toField, table.textView(row, field));
+        to.setText(toField, c.text(row));
         break;
     case FieldType::DateTime:
-        to.setDate(toField, table.dateValue(row, field));
+        to.setDays(toField, c.days[row]);
         break;
     }
 }
 
 std::vector<qint64> uidsOf(const PlayerTable &table)
 {
+    const ColumnData uid = table.columnData(field::UID);
     std::vector<qint64> uids(size_t(table.rowCount()));
     for (int row = 0; row < table.rowCount(); ++row)
-        uids[size_t(row)] = table.isNull(row, field::UID) ? kNoUid : qint64(table.intValue(row, field::UID));
+        uids[size_t(row)] = SourceColumns::isNull(uid, row) ? kNoUid : qint64(SourceColumns::number(uid, row));
     return uids;
 }
 
@@ -99,50 +120,51 @@ Progress buildProgress(const PlayerTable &first, const QDate &firstDate, const P
     const std::vector<int> &tracked = trackedFields();
     int shared = 0;
     {
+        const SourceColumns earlierColumns(earlier), laterColumns(later);
         SuspendedControls quiet(out);
         PlayerTable::RowBuilder row(out);
-        std::array<FieldType, kFieldCount> types{};
-        for (int f = 0; f < kFieldCount; ++f)
-            types[size_t(f)] = playerFields()[size_t(f)].type;
         // The source row's numbers as they are copied; the changes reuse them.
         std::array<qint32, kFieldCount> numbers{};
         std::array<bool, kFieldCount> present{};
         for (const RowPair &pair : matching.pairs) {
-            const PlayerTable &source = pair.later >= 0 ? later : earlier;
+            const SourceColumns &source = pair.later >= 0 ? laterColumns : earlierColumns;
             const int sourceRow = pair.later >= 0 ? pair.later : pair.earlier;
             for (int f = 0; f < kFieldCount; ++f) {
-                present[size_t(f)] = !source.isNull(sourceRow, f);
+                const ColumnData &c = source[f];
+                present[size_t(f)] = !SourceColumns::isNull(c, sourceRow);
                 if (!present[size_t(f)])
                     continue;   // a cell not set is empty
-                switch (types[size_t(f)]) {
+                switch (c.type) {
                 case FieldType::Integer:
                 case FieldType::Byte:
-                    numbers[size_t(f)] = source.intValue(sourceRow, f);
+                    numbers[size_t(f)] = SourceColumns::number(c, sourceRow);
                     row.setInt(f, numbers[size_t(f)]);
                     break;
                 case FieldType::Text:
-                    row.setText(f, source.textView(sourceRow, f));
+                    row.setText(f, c.text(sourceRow));
                     break;
                 case FieldType::DateTime:
-                    row.setDate(f, source.dateValue(sourceRow, f));
+                    row.setDays(f, c.days[sourceRow]);
                     break;
                 }
             }
             row.setText(pfield::Status, statusText(pair.status()));
             if (pair.earlier >= 0)
-                copyCell(row, pfield::Club0, earlier, pair.earlier, field::Club);
+                copyCell(row, pfield::Club0, earlierColumns[field::Club], pair.earlier);
             if (pair.status() == Status::Both) {
                 for (size_t k = 0; k < tracked.size(); ++k) {
-                    const int f = tracked[k];
-                    if (earlier.isNull(pair.earlier, f))
+                    const ColumnData &c = earlierColumns[tracked[k]];
+                    if (SourceColumns::isNull(c, pair.earlier))
                         continue;
-                    const qint64 was = earlier.intValue(pair.earlier, f);
+                    const qint64 was = SourceColumns::number(c, pair.earlier);
                     row.setInt(earlierField(int(k)), was);
-                    if (present[size_t(f)])
-                        row.setInt(changeField(int(k)), qint64(numbers[size_t(f)]) - was);
+                    if (present[size_t(tracked[k])])
+                        row.setInt(changeField(int(k)), qint64(numbers[size_t(tracked[k])]) - was);
                 }
-                if (present[field::Brithday] && !earlier.isNull(pair.earlier, field::Brithday)
-                    && earlier.dateValue(pair.earlier, field::Brithday) == later.dateValue(pair.later, field::Brithday))
+                const ColumnData &was = earlierColumns[field::Brithday];
+                const ColumnData &now = laterColumns[field::Brithday];
+                if (present[field::Brithday] && !SourceColumns::isNull(was, pair.earlier)
+                    && was.days[pair.earlier] == now.days[pair.later])
                     ++shared;
             }
             row.commit();   // cells not set are empty

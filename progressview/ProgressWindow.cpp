@@ -1,6 +1,6 @@
 #include "ProgressWindow.h"
 
-#include "ProgressProfile.h"
+#include "dialogs/ProfileDialog.h"
 #include "export/Exporters.h"
 #include "export/XlsxExport.h"
 #include "search/GridModel.h"
@@ -221,10 +221,34 @@ QWidget *ProgressWindow::openProfile(int record)
 {
     if (record < 0 || record >= table().recordCount())
         return nullptr;
-    auto *profile = new ProgressProfile(table(), table().rowAt(record), this);
-    profile->setAttribute(Qt::WA_DeleteOnClose);
-    profile->show();
-    return profile;
+    auto *dialog = new dialogs::ProfileDialog(table(), this);
+    dialog->setObjectName(QStringLiteral("ProfileDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Window-modal: the filter and the sort cannot change under the dialog while it steps.
+    dialog->setWindowModality(Qt::WindowModal);
+    // The earlier value of a player field in the progress table: its <name>0 column, read for
+    // the record the dialog is filling (it asks after moving to the record, stepping included).
+    const std::vector<int> &tracked = progress::trackedFields();
+    std::vector<int> earlierOf(size_t(kFieldCount), -1);
+    for (size_t k = 0; k < tracked.size(); ++k)
+        earlierOf[size_t(tracked[k])] = progress::earlierField(int(k));
+    dialog->setEarlierValues([this, dialog, earlierOf](int field) -> std::optional<int> {
+        if (field < 0 || size_t(field) >= earlierOf.size() || earlierOf[size_t(field)] < 0 || dialog->record() < 0)
+            return std::nullopt;
+        const int row = table().rowAt(dialog->record());
+        const int column = earlierOf[size_t(field)];
+        if (table().isNull(row, column))
+            return std::nullopt;   // a new or gone player: nothing to compare
+        return table().intValue(row, column);
+    });
+    connect(dialog, &dialogs::ProfileDialog::recordShown, grid, [this](int shown) {
+        grid->selectRow(shown);
+        grid->scrollTo(grid->model()->index(shown, 0));
+    });
+    dialog->resize(820, 640);
+    dialog->showRecord(record);
+    dialog->show();
+    return dialog;
 }
 
 } // namespace kestrel

@@ -118,3 +118,37 @@ TEST_F(CliProgress, StatusCsvAndExitCodes)
         EXPECT_EQ(cli(c.args).exitCode, c.exitCode);
     }
 }
+
+// Several sort keys, as the players command takes them: by age, and within an age the biggest
+// risers first (the second key has to matter for at least one age).
+TEST_F(CliProgress, SortsByTwoKeys)
+{
+    const CliRun run = cli({path("a.sav"), path("b.sav"), QStringLiteral("--status"), QStringLiteral("both"),
+                            QStringLiteral("--sort"), QStringLiteral("age:asc,dCA:desc"), QStringLiteral("--columns"),
+                            QStringLiteral("dCA,Age,Status")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    QList<QByteArray> lines = run.out.split('\n');
+    ASSERT_EQ(lines.first(), "dCA,Age,Status\r");
+    lines.removeFirst();
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    ASSERT_GT(lines.size(), 10);
+    int previousAge = -1, previousChange = 0, tiesOrdered = 0;
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> cells = line.trimmed().split(',');
+        ASSERT_EQ(cells.size(), 3) << line.constData();
+        EXPECT_EQ(cells[2], "both");
+        const int change = cells[0].toInt(), age = cells[1].toInt();
+        ASSERT_GE(age, previousAge) << line.constData();
+        if (age == previousAge) {
+            EXPECT_LE(change, previousChange) << line.constData();
+            tiesOrdered += change < previousChange;
+        }
+        previousAge = age;
+        previousChange = change;
+    }
+    EXPECT_GT(tiesOrdered, 0);
+
+    EXPECT_EQ(cli({path("a.sav"), path("b.sav"), QStringLiteral("--sort"), QStringLiteral("Age,dXY:desc")}).exitCode, 2);
+    EXPECT_EQ(cli({path("a.sav"), path("b.sav"), QStringLiteral("--sort"), QStringLiteral("Age,")}).exitCode, 2);
+}

@@ -6,6 +6,7 @@
 #include "GridMenu.h"
 #include "TestAndroidunt.h"
 #include "progressview/ProgressWindow.h"
+#include "dialogs/ProfileDialog.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -75,12 +76,30 @@ private slots:
             QCOMPARE(t.textValue(row, pfield::Status), QStringLiteral("new"));
         w->statusBox->setCurrentIndex(0);
 
-        QWidget *profile = w->openProfile(0);
+        // The profile is the scouting one, with each tracked field's earlier value and change,
+        // kept to the record shown while it steps (a new or gone player has none).
+        const int CA0 = t.fieldIndex(QStringLiteral("CA0"));
+        int riser = -1;
+        for (int r = 0; r + 1 < t.recordCount() && riser < 0; ++r)
+            if (!t.isNull(t.rowAt(r), dCA) && t.intValue(t.rowAt(r), dCA) > 0)
+                riser = r;
+        QVERIFY(riser >= 0);
+        auto *profile = qobject_cast<dialogs::ProfileDialog *>(w->openProfile(riser));
         QVERIFY(profile);
-        auto *lines = profile->findChild<QTableWidget *>(QStringLiteral("profileLines"));
-        QVERIFY(lines);
-        QCOMPARE(lines->rowCount(), field::PersonOffset);
-        QCOMPARE(lines->item(field::Age, 0)->text(), QStringLiteral("Age"));
+        const int riserRow = t.rowAt(riser);
+        QCOMPARE(profile->profile().ca.earlier, std::optional<int>(t.intValue(riserRow, CA0)));
+        QCOMPARE(profile->profile().ca.text(),
+                 QStringLiteral("%1 → %2 (+%3)").arg(t.intValue(riserRow, CA0)).arg(t.intValue(riserRow, field::CA))
+                     .arg(t.intValue(riserRow, dCA)));
+        QVERIFY(profile->profileText().contains(QStringLiteral(" → ")));
+        for (int step = 0; step < 40 && profile->record() + 1 < t.recordCount(); ++step) {
+            profile->showNext();
+            const int row = t.rowAt(profile->record());
+            const std::optional<int> expected =
+                t.isNull(row, CA0) ? std::nullopt : std::optional<int>(t.intValue(row, CA0));
+            QCOMPARE(profile->profile().ca.earlier, expected);
+        }
+        profile->close();
 
         QTemporaryDir dir;
         const QString csv = dir.filePath(QStringLiteral("p.csv"));
