@@ -1,5 +1,7 @@
 #include "Exporters.h"
 
+#include "playertable/FilterExpression.h"
+
 #include "OutputFile.h"
 #include "TextEncoding.h"
 
@@ -347,26 +349,34 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
     // Room for a line's separators, numbers and line end is taken once per line; a text takes
     // its own.
     const qsizetype lineRoom = qsizetype(fields.size()) * 12 + 2;
+    // The columns read straight from their arrays: the rows are the table's own, so no cell
+    // needs the checks of the per-cell accessors.
+    std::vector<ColumnData> columns;
+    for (int f : fields)
+        columns.push_back(table.columnData(f));
     auto appendLine = [&](ByteSink &sink, int row) {
         char *p = sink.room(lineRoom);
         for (size_t i = 0; i < fields.size(); ++i) {
             const int f = fields[i];
+            const ColumnData &c = columns[i];
             if (i)
                 *p++ = ',';
-            if (table.isNull(row, f))
+            if (c.nulls && c.nulls[row])
                 continue;
             switch (types[i]) {
             case FieldType::Integer:
+                p = std::to_chars(p, p + 12, c.ints[row]).ptr;
+                break;
             case FieldType::Byte:
-                p = std::to_chars(p, p + 12, table.intValue(row, f)).ptr;
+                p = std::to_chars(p, p + 12, qint32(c.bytes[row])).ptr;
                 break;
             case FieldType::Text:
                 sink.advance(p);
-                appendCsvText(sink, table.textView(row, f));
+                appendCsvText(sink, c.text(row));
                 p = sink.room(lineRoom);
                 break;
             case FieldType::DateTime: {
-                const qint64 day = table.dateValue(row, f).toJulianDay();
+                const qint64 day = c.days[row];
                 auto it = dates.find(day);
                 if (it == dates.end()) {
                     dateText.clear();

@@ -672,6 +672,82 @@ void PlayerTable::RowBuilder::commit()
     t.rowsChanged();
 }
 
+PlayerTable::ColumnBatch::ColumnBatch(PlayerTable &table, int rows)
+    : m_table(table), m_rows(std::max(rows, 0)), m_texts(table.d->fields.size()),
+      m_textStart(table.d->fields.size(), 0)
+{
+    Impl &t = *table.d;
+    if (!t.open)
+        throw TableError("The player table is closed: no row can be appended");
+    const size_t end = size_t(t.rowCount) + size_t(m_rows);
+    if (end > t.capacity)
+        t.growFixed(std::max(end, t.capacity * 2));
+    for (int f : t.textFields) {
+        Column &c = t.columns[size_t(f)];
+        const size_t size = size_t(std::max(c.size, 0));
+        m_fits &= c.chars.size() + size * size_t(m_rows) <= std::numeric_limits<quint32>::max();
+        m_texts[size_t(f)] = TextSink{&c.chars, &c.offsets, size};
+        m_textStart[size_t(f)] = c.offsets.size();
+    }
+}
+
+// A batch not committed takes its texts back out, so that nothing of it stays.
+PlayerTable::ColumnBatch::~ColumnBatch()
+{
+    if (m_done)
+        return;
+    Impl &t = *m_table.d;
+    for (int f : t.textFields) {
+        Column &c = t.columns[size_t(f)];
+        c.offsets.resize(m_textStart[size_t(f)]);
+        c.chars.resize(c.offsets.back());
+    }
+}
+
+qint32 *PlayerTable::ColumnBatch::ints(int field)
+{
+    Column &c = m_table.d->columns.at(size_t(field));
+    if (c.type != FieldType::Integer)
+        throw TableError("ColumnBatch::ints: not an integer field");
+    return c.ints.data() + m_table.d->rowCount;
+}
+
+qint8 *PlayerTable::ColumnBatch::bytes(int field)
+{
+    Column &c = m_table.d->columns.at(size_t(field));
+    if (c.type != FieldType::Byte)
+        throw TableError("ColumnBatch::bytes: not a byte field");
+    return c.bytes.data() + m_table.d->rowCount;
+}
+
+qint64 *PlayerTable::ColumnBatch::days(int field)
+{
+    Column &c = m_table.d->columns.at(size_t(field));
+    if (c.type != FieldType::DateTime)
+        throw TableError("ColumnBatch::days: not a date field");
+    return c.days.data() + m_table.d->rowCount;
+}
+
+void PlayerTable::ColumnBatch::commit()
+{
+    Impl &t = *m_table.d;
+    for (int f : t.textFields) {
+        if (t.columns[size_t(f)].offsets.size() != m_textStart[size_t(f)] + size_t(m_rows))
+            throw TableError(QStringLiteral("Field \"%1\": a batch of %2 rows got another number of texts")
+                                 .arg(t.fields[size_t(f)].name).arg(m_rows).toStdString());
+    }
+    const size_t end = size_t(t.rowCount) + size_t(m_rows);
+    for (Column &c : t.columns) {
+        if (!c.nulls.empty())
+            c.nulls.resize(end, 0);
+    }
+    m_done = true;
+    if (m_rows == 0)
+        return;
+    t.rowCount = int(end);
+    t.rowsChanged();
+}
+
 int PlayerTable::rowCount() const
 {
     return d->rowCount;

@@ -133,6 +133,50 @@ public:
         std::vector<char16_t> m_chars;
     };
 
+    // Appends a batch of rows column by column, so each column array is written in one sweep:
+    // the fast way for a caller that has checked its values already. Fill every column of the
+    // table for rows 0..rows-1 of the batch: ints()/bytes()/days() give the arrays to write by
+    // index (an integer field takes any qint32, a byte field any qint8, a date field a valid
+    // Julian day), appendText() takes each text column's rows in order (cut to the field's
+    // size). commit() stores the batch; a batch never committed stores nothing. No cell is null.
+    // fits() is false when the batch could take a text column past 4 Gi UTF-16 units: append
+    // those rows with RowBuilder, which reports that.
+    class ColumnBatch
+    {
+    public:
+        ColumnBatch(PlayerTable &table, int rows);   // throws TableError when the table is closed
+        ~ColumnBatch();
+        ColumnBatch(const ColumnBatch &) = delete;
+        ColumnBatch &operator=(const ColumnBatch &) = delete;
+
+        bool fits() const { return m_fits; }
+        qint32 *ints(int field);
+        qint8 *bytes(int field);
+        qint64 *days(int field);
+        void appendText(int field, QStringView text)
+        {
+            TextSink &s = m_texts[size_t(field)];
+            const auto n = std::min<size_t>(size_t(text.size()), s.size);
+            s.chars->insert(s.chars->end(), text.utf16(), text.utf16() + n);
+            s.offsets->push_back(quint32(s.chars->size()));
+        }
+        void commit();
+
+    private:
+        struct TextSink
+        {
+            std::vector<char16_t> *chars = nullptr;
+            std::vector<quint32> *offsets = nullptr;
+            size_t size = 0;
+        };
+        PlayerTable &m_table;
+        int m_rows;
+        bool m_fits = true;
+        bool m_done = false;
+        std::vector<TextSink> m_texts;
+        std::vector<size_t> m_textStart;   // each text column's offsets size before the batch
+    };
+
     int rowCount() const;
 
     // --- typed access by row number (0-based, append order)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace kestrel {
 
@@ -200,6 +201,146 @@ void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock playe
     row.setText(field::PlayerOffset, QStringView(hex, offsetText(player.fileOffset, hex)));
 }
 
+// One person of a batch: where its blocks lie and the inputs that more than one column reads.
+struct BatchRow
+{
+    const quint8 *person;
+    const quint8 *player;
+    quint32 personAt;
+    quint32 playerAt;
+    qint64 born;   // Julian day
+    size_t index;  // the person's number
+};
+
+// True when the per-row path would store this person's row without an error; anything doubtful
+// goes that path, which stores the row or reports the error in its own words.
+bool plainRow(PersonBlock person, PlayerBlock player, const SaveData &data, qint64 &born)
+{
+    if (person.nationId() >= data.nations.size())
+        return false;
+    const quint16 year = person.birthYear();
+    if (year < 1 || year > 9999)
+        return false;
+    const QDate date = birthday(year, person.birthDay());
+    if (!date.isValid())
+        return false;
+    born = date.toJulianDay();
+    quint8 high = player.leftFoot() | player.rightFoot();   // byte fields read unsigned
+    for (int i = 0; i < kPersonalityCount; ++i)
+        high |= person.personality(i);
+    return high < 0x80;
+}
+
+// The rows of a batch stored column by column: each column array is written in one sweep over
+// the batch, with the same values fillRow gives.
+void storeBatch(PlayerTable &table, PlayerTable::RowBuilder &row, const std::vector<BatchRow> &batch,
+                const SaveData &data, const NamePool &names)
+{
+    if (batch.empty())
+        return;
+    const int n = int(batch.size());
+    std::optional<PlayerTable::ColumnBatch> batchOut(std::in_place, table, n);
+    if (!batchOut->fits()) {
+        // Near the texts' limit: row by row, which says where the limit is passed.
+        batchOut.reset();
+        for (const BatchRow &b : batch)
+            appendPerson(row, b.index, PersonBlock{b.person, b.personAt}, PlayerBlock{b.player, b.playerAt},
+                         data, names);
+        return;
+    }
+    PlayerTable::ColumnBatch &out = *batchOut;
+    auto person = [&](int r) { return PersonBlock{batch[size_t(r)].person, batch[size_t(r)].personAt}; };
+    auto player = [&](int r) { return PlayerBlock{batch[size_t(r)].player, batch[size_t(r)].playerAt}; };
+
+    qint32 *uid = out.ints(field::UID);
+    for (int r = 0; r < n; ++r)
+        uid[r] = person(r).uid();
+    for (int r = 0; r < n; ++r) {
+        const PersonBlock p = person(r);
+        QStringView common;
+        if (p.commonNameId() != 65535 && names.lookUp(data.commonNameIndex, p.commonNameId(), common)
+            && !common.isEmpty()) {
+            out.appendText(field::Name, common);
+            continue;
+        }
+        QStringView first, second;
+        const bool hasFirst = names.lookUp(data.firstNameIndex, p.firstNameId(), first);
+        const bool hasSecond = names.lookUp(data.secondNameIndex, p.secondNameId(), second);
+        char16_t text[2 * 256 + 1];
+        qsizetype k = 0;
+        auto put = [&](bool has, QStringView s) {
+            if (!has)
+                return;
+            const qsizetype size = std::min<qsizetype>(s.size(), 256);
+            std::copy_n(s.utf16(), size, text + k);
+            k += size;
+        };
+        put(hasFirst, first);
+        text[k++] = u' ';
+        put(hasSecond, second);
+        out.appendText(field::Name, QStringView(text, k));
+    }
+    for (int r = 0; r < n; ++r)
+        out.appendText(field::Nation, data.nations[person(r).nationId()]);
+    qint64 *days = out.days(field::Brithday);
+    for (int r = 0; r < n; ++r)
+        days[r] = batch[size_t(r)].born;
+    const QDate gameDate = data.gameDate;
+    qint32 *age = out.ints(field::Age);
+    for (int r = 0; r < n; ++r)
+        age[r] = ageAt(QDate::fromJulianDay(batch[size_t(r)].born), gameDate);
+    for (int r = 0; r < n; ++r) {
+        const qint32 club = person(r).clubId();
+        out.appendText(field::Club, club < 0 || club >= data.clubs.size() ? noneText() : data.clubs[club]);
+    }
+    for (int r = 0; r < n; ++r) {
+        const PlayerBlock p = player(r);
+        quint8 ratings[15];
+        for (int i = 0; i < 15; ++i)
+            ratings[i] = p.positionRating(i);
+        char16_t text[15 * 3];
+        out.appendText(field::Position, QStringView(text, positionSummary(ratings, text)));
+    }
+    qint32 *ca = out.ints(field::CA);
+    for (int r = 0; r < n; ++r)
+        ca[r] = player(r).ca();
+    qint32 *pa = out.ints(field::PA);
+    for (int r = 0; r < n; ++r)
+        pa[r] = player(r).pa();
+    for (int i = 0; i < kPersonalityCount; ++i) {
+        qint8 *col = out.bytes(field::FirstPersonality + i);
+        for (int r = 0; r < n; ++r)
+            col[r] = qint8(person(r).personality(i));
+    }
+    for (int i = 0; i < kAttributeCount; ++i) {
+        qint8 *col = out.bytes(field::FirstAttribute + i);
+        if (kScaled[i]) {
+            for (int r = 0; r < n; ++r)
+                col[r] = scaleAttribute(player(r).attribute(i), quint16(ca[r]));
+        } else {
+            for (int r = 0; r < n; ++r)
+                col[r] = player(r).attribute(i);
+        }
+    }
+    for (int i = 0; i < kPositionCount; ++i) {
+        qint8 *col = out.bytes(field::FirstPosition + i);
+        for (int r = 0; r < n; ++r)
+            col[r] = qint8(player(r).positionRating(i));
+    }
+    qint8 *left = out.bytes(field::LFoot);
+    qint8 *right = out.bytes(field::RFoot);
+    for (int r = 0; r < n; ++r) {
+        left[r] = qint8(player(r).leftFoot());
+        right[r] = qint8(player(r).rightFoot());
+    }
+    char16_t hex[8];
+    for (int r = 0; r < n; ++r)
+        out.appendText(field::PersonOffset, QStringView(hex, offsetText(batch[size_t(r)].personAt, hex)));
+    for (int r = 0; r < n; ++r)
+        out.appendText(field::PlayerOffset, QStringView(hex, offsetText(batch[size_t(r)].playerAt, hex)));
+    out.commit();
+}
+
 } // namespace
 
 QString nameText(const QList<qint32> &indexTable, qint32 id, const QStringList &names)
@@ -307,17 +448,38 @@ void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
         }
         table.reserve(rows);
         SuspendedControls controls(table);
+        // Rows go in batches, column by column; a person the batch cannot vouch for goes the
+        // row-by-row way after the rows before it are stored, so an error keeps exactly those.
+        constexpr size_t kBatchRows = 2048;
+        std::vector<BatchRow> batch;
+        batch.reserve(std::min<size_t>(kBatchRows, size_t(rows)));
+        auto store = [&] {
+            storeBatch(table, row, batch, data, names);
+            batch.clear();
+        };
         for (size_t i = 0; i < data.personOffsets.size(); ++i) {
             const quint32 at = data.personOffsets[i];
             const PersonBlock person{bytes + at, at};
             const qint32 index = person.playerIndex();
             if (index == -1)
                 continue;
-            if (index < 0 || index >= playerCount)
+            if (index < 0 || index >= playerCount) {
+                store();
                 badPlayerIndex(i, at, index, playerCount);
+            }
             const quint32 playerAt = data.playerOffsets[size_t(index)];
-            appendPerson(row, i, person, PlayerBlock{bytes + playerAt, playerAt}, data, names);
+            const PlayerBlock player{bytes + playerAt, playerAt};
+            qint64 born = 0;
+            if (!plainRow(person, player, data, born)) {
+                store();
+                appendPerson(row, i, person, player, data, names);
+                continue;
+            }
+            batch.push_back(BatchRow{person.b, player.b, at, playerAt, born, i});
+            if (batch.size() == kBatchRows)
+                store();
         }
+        store();
         controls.release();
         log.timing(QStringLiteral("加载数据库 %d"));
         return;
