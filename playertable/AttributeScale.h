@@ -2,10 +2,18 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <array>
 
 namespace kestrel {
 
 struct PlayerItem;
+
+// Which of the 34 attribute bytes pass through the attribute scale; the other 18 are stored as
+// signed bytes.
+inline constexpr std::array<bool, 34> kScaledAttributes{
+    true,  true,  true,  true,  true,  false, false, true,  true,  false, false, false,
+    false, false, false, false, false, false, false, false, false, false, true,  true,
+    true,  false, false, true,  true,  false, true,  true,  true,  true};
 
 // The value stored for a scaled attribute: raw byte (signed) and CA (read as signed 16-bit).
 qint8 scaleAttribute(qint8 raw, quint16 ca);

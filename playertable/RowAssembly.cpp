@@ -16,11 +16,7 @@ const QString &noneText()
     return none;
 }
 
-// Which attribute bytes pass through the attribute scale (the rest are stored as signed bytes).
-constexpr std::array<bool, kAttributeCount> kScaled{
-    true,  true,  true,  true,  true,  false, false, true,  true,  false, false, false,
-    false, false, false, false, false, false, false, false, false, false, true,  true,
-    true,  false, false, true,  true,  false, true,  true,  true,  true};
+constexpr const std::array<bool, kAttributeCount> &kScaled = kScaledAttributes;
 static_assert(std::count(kScaled.begin(), kScaled.end(), true) == 16);
 
 QString personText(size_t index, quint32 fileOffset)

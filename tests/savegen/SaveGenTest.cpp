@@ -1,13 +1,19 @@
 // The save writer: offsets of hand-computed layouts, the knobs that make damaged files, and the
 // demo and large worlds (deterministic, plausible, and walked completely by the reader).
 
+#include "Abilities.h"
 #include "SaveGen.h"
+#include "Progress.h"
+#include "playertable/AttributeScale.h"
+#include "playertable/LoadPath.h"
 #include "savefile/SaveReader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 using namespace kestrel;
 using namespace kestrel::savegen;
@@ -268,20 +274,173 @@ TEST(SaveGenWorlds, DemoLooksLikeALeague)
         const qint64 age = days * 4 / 1461;
         EXPECT_TRUE(age >= 16 && age <= 38) << age;
 
+        const Player &player = s.players[size_t(item.playerIndex())];
         PlayerItem pl;
-        pl.block = s.players[size_t(item.playerIndex())].block;
+        pl.block = player.block;
         EXPECT_TRUE(pl.ca() >= 40 && pl.ca() <= 190 && pl.pa() >= pl.ca() && pl.pa() <= 200);
-        for (int i = 0; i < kAttributeCount; ++i)
-            EXPECT_TRUE(pl.attribute(i) >= 1 && pl.attribute(i) <= 100);
-        int strong = 0;
+        // Shown as a real save shows them: 1 to 20, a world-class player a little above on the scale.
+        for (int i = 0; i < kAttributeCount; ++i) {
+            const int shown = shownAttribute(player, i);
+            EXPECT_TRUE(shown >= 1 && shown <= (isScaledAttribute(i) && pl.ca() >= 170 ? 22 : 20)) << i << ' ' << shown;
+        }
+        int strong = 0, best = 0;
         for (int i = 0; i < kPositionCount; ++i) {
             EXPECT_TRUE(pl.positionRating(i) >= 1 && pl.positionRating(i) <= 20);
-            strong += pl.positionRating(i) >= 12;
+            strong += pl.positionRating(i) >= 16;   // listed in the position summary
+            best = std::max<int>(best, pl.positionRating(i));
         }
         EXPECT_TRUE(strong >= 1 && strong <= 4) << strong;
+        EXPECT_EQ(best, 20);
         EXPECT_TRUE(std::max(pl.leftFoot(), pl.rightFoot()) >= 15 && std::min(pl.leftFoot(), pl.rightFoot()) >= 1);
     }
     EXPECT_TRUE(std::all_of(namedPlayers.begin(), namedPlayers.end(), [](int n) { return n == 1; }));
+}
+
+// Picking the byte for a shown value inverts the attribute scale: every value the scale reaches
+// at a CA comes back exactly, and one out of reach gives the nearest end.
+TEST(SaveGenAbilities, RawBytesShowTheWantedValue)
+{
+    Rng rng(5);
+    for (int ca = 0; ca <= 200; ca += 1) {
+        const int low = scaleAttribute(qint8(-128), quint16(ca)), high = scaleAttribute(qint8(127), quint16(ca));
+        for (int shown = -2; shown <= 34; ++shown) {
+            const int got = scaleAttribute(qint8(rawForShown(shown, ca, rng)), quint16(ca));
+            ASSERT_EQ(got, std::clamp(shown, low, high)) << "CA " << ca << " shown " << shown;
+        }
+    }
+}
+
+// The demo as the table shows it, group by group (min, median and max within what a real save
+// shows), and the roles: keepers keep, strikers finish, defenders tackle; left-footed players
+// and players good in several positions in realistic shares; the later save of the pair alike.
+TEST(SaveGenAbilities, DemoShowsTheValuesOfARealSave)
+{
+    SaveData earlierData;
+    PlayerTable demo;
+    RunLog log([] { return 0u; });
+    loadPlayersFromBytes(writeSave(demoRecipe()), earlierData, demo, log);
+    SaveData laterData;
+    PlayerTable later;
+    loadPlayersFromBytes(writeSave(progressRecipe(recipeFromSave(earlierData), 1)), laterData, later, log);
+
+    auto fieldsFrom = [](int first, int count) {
+        std::vector<int> f(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            f[size_t(i)] = first + i;
+        return f;
+    };
+    std::vector<int> scaled, stored;
+    for (int i = 0; i < kAttributeCount; ++i)
+        (isScaledAttribute(i) ? scaled : stored).push_back(field::FirstAttribute + i);
+    ASSERT_EQ(scaled.size(), 16u);
+    ASSERT_EQ(stored.size(), 18u);
+
+    struct Group
+    {
+        const char *name;
+        std::vector<int> fields;
+        int minLo, minHi, medianLo, medianHi, maxLo, maxHi;
+        double inOneToTwenty;   // the least share of values from 1 to 20
+    };
+    // Bounds hold for both saves: the later one adds youths from 14 and veterans below CA 40.
+    const Group groups[] = {
+        {"stored attributes", stored, 1, 1, 7, 12, 20, 20, 1.0},
+        {"scaled attributes", scaled, 1, 4, 4, 11, 20, 22, 0.995},
+        {"personality", fieldsFrom(field::FirstPersonality, 8), 1, 1, 9, 13, 20, 20, 1.0},
+        {"feet", {field::LFoot, field::RFoot}, 1, 1, 12, 20, 20, 20, 1.0},
+        {"position ratings", fieldsFrom(field::FirstPosition, 15), 1, 1, 2, 7, 20, 20, 1.0},
+        {"CA", {field::CA}, 30, 45, 80, 115, 170, 190, 0.0},
+        {"PA", {field::PA}, 55, 80, 105, 140, 190, 200, 0.0},
+        {"Age", {field::Age}, 14, 16, 25, 29, 38, 38, 0.0},
+    };
+    for (const PlayerTable *table : {&demo, &later}) {
+        ASSERT_GT(table->rowCount(), 2500);
+        for (const Group &g : groups) {
+            SCOPED_TRACE(std::string(g.name) + (table == &later ? " (a season on)" : ""));
+            std::vector<int> v;
+            for (int f : g.fields)
+                for (int r = 0; r < table->rowCount(); ++r)
+                    v.push_back(table->intValue(r, f));
+            std::sort(v.begin(), v.end());
+            const int median = v[v.size() / 2];
+            EXPECT_GE(v.front(), g.minLo);
+            EXPECT_LE(v.front(), g.minHi);
+            EXPECT_GE(median, g.medianLo);
+            EXPECT_LE(median, g.medianHi);
+            EXPECT_GE(v.back(), g.maxLo);
+            EXPECT_LE(v.back(), g.maxHi);
+            const auto inRange = std::count_if(v.begin(), v.end(), [](int x) { return x >= 1 && x <= 20; });
+            EXPECT_GE(double(inRange), g.inOneToTwenty * double(v.size()));
+        }
+    }
+
+    // Roles by the position rated 20; each comparison of medians with the least margin.
+    const int gk = field::FirstPosition + 0, dc = field::FirstPosition + 3, st = field::FirstPosition + 12;
+    auto fieldNamed = [](const char16_t *name) {
+        for (int f = 0; f < kFieldCount; ++f)
+            if (playerFields()[size_t(f)].name == QStringView(name))
+                return f;
+        return -1;
+    };
+    using Who = std::function<bool(const PlayerTable &, int)>;
+    const Who keepers = [&](const PlayerTable &t, int r) { return t.intValue(r, gk) == 20; };
+    const Who outfield = [&](const PlayerTable &t, int r) { return t.intValue(r, gk) < 20; };
+    const Who strikers = [&](const PlayerTable &t, int r) { return t.intValue(r, st) == 20; };
+    const Who defenders = [&](const PlayerTable &t, int r) { return t.intValue(r, dc) == 20; };
+    struct Lead
+    {
+        const char16_t *attribute;
+        const char *who;
+        Who better;
+        const char *than;
+        Who worse;
+        int margin;
+    };
+    const Lead leads[] = {
+        {u"手型", "keepers", keepers, "outfield players", outfield, 6},
+        {u"反应", "keepers", keepers, "outfield players", outfield, 6},
+        {u"射门", "strikers", strikers, "centre-backs", defenders, 5},
+        {u"跑位", "strikers", strikers, "centre-backs", defenders, 4},
+        {u"抢断", "centre-backs", defenders, "strikers", strikers, 5},
+        {u"头球", "centre-backs", defenders, "keepers", keepers, 4},
+        {u"GK", "keepers", keepers, "outfield players", outfield, 15},
+        {u"DC", "centre-backs", defenders, "strikers", strikers, 10},
+    };
+    auto median = [](const PlayerTable &t, int f, const Who &who) {
+        std::vector<int> v;
+        for (int r = 0; r < t.rowCount(); ++r)
+            if (who(t, r))
+                v.push_back(t.intValue(r, f));
+        std::sort(v.begin(), v.end());
+        return v.size() < 50 ? -100 : v[v.size() / 2];   // too few to tell
+    };
+    for (const PlayerTable *table : {&demo, &later}) {
+        for (const Lead &l : leads) {
+            const int f = fieldNamed(l.attribute);
+            ASSERT_GE(f, 0);
+            SCOPED_TRACE(QString::fromUtf16(l.attribute).toStdString() + ": " + l.who + " over " + l.than);
+            const int a = median(*table, f, l.better), b = median(*table, f, l.worse);
+            EXPECT_GE(a, b + l.margin) << a << " vs " << b;
+            EXPECT_GE(b, 1);
+        }
+        // Every player plays somewhere (20), a fair share well in more than one place, and left
+        // feet as often as in real squads.
+        int leftFooted = 0, versatile = 0;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            int best = 0, good = 0;
+            for (int p = 0; p < kPositionCount; ++p) {
+                best = std::max(best, int(table->intValue(r, field::FirstPosition + p)));
+                good += table->intValue(r, field::FirstPosition + p) >= 15;
+            }
+            EXPECT_EQ(best, 20);
+            versatile += good >= 2;
+            leftFooted += table->intValue(r, field::LFoot) > table->intValue(r, field::RFoot);
+        }
+        EXPECT_GE(leftFooted, table->rowCount() * 15 / 100);
+        EXPECT_LE(leftFooted, table->rowCount() * 32 / 100);
+        EXPECT_GE(versatile, table->rowCount() * 20 / 100);
+        EXPECT_LE(versatile, table->rowCount() * 60 / 100);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Progress.h"
 
+#include "Abilities.h"
+
 #include "savefile/RunLog.h"
 #include "savefile/SaveData.h"
 #include "savefile/SaveReader.h"
@@ -12,70 +14,12 @@ namespace kestrel::savegen {
 
 namespace {
 
-// splitmix64, as the worlds use: the same bytes for a seed on every platform.
-class Rng
-{
-public:
-    explicit Rng(quint64 seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 0x7654321ull) {}
-    quint64 next()
-    {
-        quint64 z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int range(int lo, int hi) { return hi <= lo ? lo : lo + int(next() % quint64(hi - lo + 1)); }
-    bool chance(double p) { return double(next() >> 11) * (1.0 / 9007199254740992.0) < p; }
-
-private:
-    quint64 m_state;
-};
-
 template <size_t N>
 qint32 i32(const std::array<quint8, N> &b, size_t o) { return detail::i32At(b.data(), o); }
 template <size_t N>
 quint16 u16(const std::array<quint8, N> &b, size_t o) { return detail::u16At(b.data(), o); }
 
 quint8 clampByte(int v, int lo, int hi) { return quint8(std::clamp(v, lo, hi)); }
-
-// One season of one player: ability follows age, attributes follow ability.
-void growPlayer(Player &player, int age, Rng &rng)
-{
-    auto &b = player.block;
-    const int ca = u16(b, 59), pa = u16(b, 61);
-    int dCa = 0;
-    if (age <= 23)
-        dCa = rng.range(0, std::max(0, std::min(25, (pa - ca) * 2 / 3)));
-    else if (age <= 29)
-        dCa = rng.range(-3, std::max(-3, std::min(6, pa - ca)));
-    else
-        dCa = -rng.range(0, age >= 33 ? 12 : 6);
-    const int newCa = std::clamp(ca + dCa, 1, 200);
-    int newPa = pa;
-    if (age <= 21 && rng.chance(0.5))
-        newPa += rng.range(-10, 10);
-    else if (age >= 30)
-        newPa -= rng.range(0, 5);
-    newPa = std::clamp(std::max(newPa, newCa), 1, 200);
-    player.ca(quint16(newCa)).pa(quint16(newPa));
-
-    // Attributes move with ability, about one step per three points of CA, with some noise;
-    // goalkeeping attributes of outfield players stay where they are.
-    const bool keeper = b[42] >= 15;
-    for (int i = 0; i < 34; ++i) {
-        const bool keeping = i >= 27 && i <= 33;
-        if (keeping && !keeper)
-            continue;
-        const int step = dCa / 3 + (rng.chance(0.4) ? rng.range(-2, 2) : 0);
-        if (step)
-            player.attribute(i, clampByte(int(b[8 + size_t(i)]) + step, 1, 100));
-    }
-    if (age <= 24 && rng.chance(0.25)) {
-        const int p = rng.range(1, 14);
-        if (!keeper && b[42 + size_t(p)] < 20)
-            player.position(p, quint8(b[42 + size_t(p)] + 1));
-    }
-}
 
 } // namespace
 
@@ -124,7 +68,7 @@ SaveRecipe recipeFromSave(const SaveData &data)
 SaveRecipe progressRecipe(const SaveRecipe &earlier, int seasons, quint32 seed)
 {
     SaveRecipe later = earlier;
-    Rng rng(quint64(seed) * 1000003ull + quint64(earlier.persons.size()));
+    Rng rng(quint64(seed) * 1000003ull + quint64(earlier.persons.size()), 0x7654321ull);
     const int clubCount = int(later.clubs.size());
     qint32 nextUid = 0;
     for (const Person &p : later.persons)
@@ -144,7 +88,7 @@ SaveRecipe progressRecipe(const SaveRecipe &earlier, int seasons, quint32 seed)
                 person.playerIndex(-1);          // retired: still a person, no longer a player
                 continue;
             }
-            growPlayer(later.players[size_t(index)], age, rng);
+            agePlayer(later.players[size_t(index)], age, rng);
             if (clubCount > 0 && rng.chance(0.08))
                 person.clubId(rng.chance(0.1) ? -1 : rng.range(0, clubCount - 1));
             if (rng.chance(0.1)) {
@@ -167,28 +111,9 @@ SaveRecipe progressRecipe(const SaveRecipe &earlier, int seasons, quint32 seed)
                 .birth(quint16(year - age - 1), quint16(rng.range(0, 364)))
                 .nationId(u16(nameFrom.block, 24))
                 .clubId(clubCount > 0 ? rng.range(0, clubCount - 1) : -1);
-            std::array<quint8, 8> personality{};
-            for (auto &v : personality)
-                v = quint8(rng.range(1, 20));
-            youth.personality(personality);
+            youth.personality(makePersonality(rng));
             youth.playerIndex(qint32(later.players.size()));
-
-            Player player;
-            const int ca = rng.range(30, 90);
-            player.ca(quint16(ca)).pa(quint16(std::min(200, ca + rng.range(20, 110))));
-            std::array<quint8, 34> raw{};
-            for (int i = 0; i < 34; ++i)
-                raw[size_t(i)] = clampByte(ca / 2 + rng.range(-12, 12), 1, 100);
-            for (int i = 27; i <= 33; ++i)
-                raw[size_t(i)] = quint8(rng.range(1, 20));
-            player.attributes(raw);
-            std::array<quint8, 15> positions{};
-            for (auto &r : positions)
-                r = quint8(rng.range(1, 8));
-            positions[0] = 1;
-            positions[size_t(rng.range(1, 14))] = 20;
-            player.positions(positions);
-            player.feet(quint8(rng.range(1, 11)), quint8(rng.range(15, 20)));
+            const Player player = makePlayer(rng, age + 1);
             later.players.push_back(player);
             later.persons.push_back(youth);
         }

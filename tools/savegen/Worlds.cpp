@@ -1,3 +1,4 @@
+#include "Abilities.h"
 #include "SaveGen.h"
 
 #include <QHash>
@@ -10,37 +11,6 @@
 namespace kestrel::savegen {
 
 namespace {
-
-// splitmix64: tiny, fast and the same on every platform and standard library, so a seed always
-// gives the same bytes (std::uniform_int_distribution does not promise that).
-class Rng
-{
-public:
-    explicit Rng(quint64 seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 0x1234567ull) {}
-
-    quint64 next()
-    {
-        quint64 z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    // Uniform in [lo, hi].
-    int range(int lo, int hi) { return lo + int(next() % quint64(hi - lo + 1)); }
-    double unit() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
-    bool chance(double p) { return unit() < p; }
-    template <typename T>
-    const T &pick(const std::vector<T> &v) { return v[size_t(next() % v.size())]; }
-    template <typename T>
-    void shuffle(std::vector<T> &v)
-    {
-        for (size_t i = v.size(); i > 1; --i)
-            std::swap(v[i - 1], v[size_t(next() % i)]);
-    }
-
-private:
-    quint64 m_state;
-};
 
 using Pool = std::vector<QByteArray>;
 
@@ -114,19 +84,6 @@ const std::array<CompetitionName, 12> kCompetitions{{
     {"德国甲级联赛", "德甲", "BUN"}, {"意大利甲级联赛", "意甲", "SEA"}, {"法国甲级联赛", "法甲", "L1F"},
     {"欧洲冠军联赛", "欧冠", "UCL"}, {"欧洲联赛", "欧联", "UEL"}, {"亚洲冠军联赛", "亚冠", "ACL"},
     {"世界杯", "世界杯", "WC"}}};
-
-// Attribute indices (0..33 within the player block's attribute bytes) that a role leans on.
-constexpr std::array<int, 6> kKeeperAttributes{27, 28, 30, 31, 32, 33};
-constexpr std::array<int, 5> kDefenderAttributes{2, 5, 6, 11, 24};
-constexpr std::array<int, 5> kMidfielderAttributes{0, 7, 8, 22, 25};
-constexpr std::array<int, 5> kAttackerAttributes{1, 3, 4, 23, 26};
-
-enum class Role { Keeper, Defender, Midfielder, Attacker };
-
-// Position indices: GK SW DL DC DR DM ML MC MR FL AM FR ST WL WR.
-const std::vector<int> kDefenderPositions{1, 2, 3, 4, 13, 14};
-const std::vector<int> kMidfielderPositions{5, 6, 7, 8, 10, 13, 14};
-const std::vector<int> kAttackerPositions{9, 10, 11, 12, 6, 8};
 
 constexpr int kGameYear = 2023;         // dateYears 1, dateDays 200: 20 July 2023
 constexpr int kGameDayOfYear = 200;
@@ -212,72 +169,6 @@ struct WorldConfig
     quint64 seed = 1;
 };
 
-Player makePlayer(Rng &rng, int age)
-{
-    Player p;
-    const double roll = rng.unit();
-    const Role role = roll < 0.10 ? Role::Keeper : roll < 0.43 ? Role::Defender
-                    : roll < 0.78 ? Role::Midfielder : Role::Attacker;
-
-    // CA skewed towards the lower half, as in a league with many squad players.
-    const double u = (rng.unit() + rng.unit() + rng.unit()) / 3.0;
-    const int ca = std::clamp(40 + int(std::lround(150.0 * std::pow(u, 1.25))), 40, 190);
-    const int room = std::max(0, (27 - age) * 5);
-    const int pa = std::min(200, ca + rng.range(0, room) + rng.range(0, 12));
-    p.ca(quint16(ca)).pa(quint16(pa));
-
-    const int base = ca / 2;
-    std::array<quint8, 34> raw{};
-    for (int i = 0; i < 34; ++i)
-        raw[size_t(i)] = quint8(std::clamp(base + rng.range(-14, 14), 1, 100));
-    auto lean = [&](const auto &indices, int by) {
-        for (int i : indices)
-            raw[size_t(i)] = quint8(std::clamp(int(raw[size_t(i)]) + by + rng.range(0, 8), 1, 100));
-    };
-    for (int i : kKeeperAttributes)   // outfield players are poor goalkeepers
-        raw[size_t(i)] = quint8(rng.range(1, 20));
-    raw[18] = quint8(rng.range(1, 100)); // injury proneness does not follow ability
-    switch (role) {
-    case Role::Keeper:
-        for (int i : kKeeperAttributes)
-            raw[size_t(i)] = quint8(std::clamp(base + 8 + rng.range(-10, 12), 1, 100));
-        lean(kAttackerAttributes, -25);
-        break;
-    case Role::Defender: lean(kDefenderAttributes, 12); lean(kAttackerAttributes, -12); break;
-    case Role::Midfielder: lean(kMidfielderAttributes, 12); break;
-    case Role::Attacker: lean(kAttackerAttributes, 12); lean(kDefenderAttributes, -12); break;
-    }
-    p.attributes(raw);
-
-    std::array<quint8, 15> pos{};
-    if (role == Role::Keeper) {
-        pos.fill(1);
-        pos[0] = 20;
-    } else {
-        for (auto &r : pos)
-            r = quint8(rng.range(1, 8));
-        pos[0] = 1;
-        const std::vector<int> &group = role == Role::Defender ? kDefenderPositions
-                                      : role == Role::Midfielder ? kMidfielderPositions
-                                      : kAttackerPositions;
-        pos[size_t(rng.pick(group))] = 20;
-        const int extra = rng.chance(0.35) ? 0 : rng.range(1, 3);
-        for (int k = 0; k < extra; ++k) {
-            auto &r = pos[size_t(rng.pick(group))];
-            r = std::max<quint8>(r, quint8(rng.range(12, 19)));
-        }
-    }
-    p.positions(pos);
-
-    const quint8 strong = quint8(rng.range(15, 20));
-    const quint8 weak = quint8(rng.chance(0.15) ? rng.range(12, 20) : rng.range(1, 11));
-    if (rng.chance(0.7))
-        p.feet(weak, strong);
-    else
-        p.feet(strong, weak);
-    return p;
-}
-
 SaveRecipe buildWorld(const WorldConfig &cfg)
 {
     Rng rng(cfg.seed);
@@ -344,10 +235,7 @@ SaveRecipe buildWorld(const WorldConfig &cfg)
         p.birth(quint16(kGameYear - age - (day > kGameDayOfYear ? 1 : 0)), quint16(day));
         const bool free = clubCount == 0 || rng.chance(playerIndex >= 0 ? 0.08 : 0.3);
         p.clubId(free ? -1 : rng.range(0, clubCount - 1));
-        std::array<quint8, 8> personality{};
-        for (auto &v : personality)
-            v = quint8(rng.range(1, 20));
-        p.personality(personality);
+        p.personality(makePersonality(rng));
         p.playerIndex(playerIndex);
         if (rng.chance(0.2))
             p.tailTriples = quint8(rng.range(1, 4));
