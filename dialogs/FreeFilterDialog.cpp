@@ -39,8 +39,8 @@ FreeFilterDialog::FreeFilterDialog(const PlayerTable &table, const QString &pane
     setSizeGripEnabled(true);
     auto *whole = new QVBoxLayout(this);
 
-    auto *intro = new QLabel(QStringLiteral("任意字段的筛选条件，与「筛选」页的条件同时生效。例如:  "
-                                            "Age < 21 and PA > 150 and 工投 > 14"),
+    auto *intro = new QLabel(QStringLiteral("任意字段的筛选条件，与「筛选」页的条件同时生效。例如:  ")
+                                 + scouting::exampleFilters().front().expression,
                              this);
     intro->setWordWrap(true);
     whole->addWidget(intro);

@@ -65,14 +65,15 @@ Completion completeField(const QString &text, int cursor)
 
 const std::vector<ExampleFilter> &exampleFilters()
 {
+    // Each label names every condition with its bound; each condition narrows the demo save.
     static const std::vector<ExampleFilter> examples{
-        {QStringLiteral("年轻左脚中后卫 (21岁以下, PA>150, 工投>14)"),
-         QStringLiteral("DC >= 16 and LFoot >= 15 and Age < 21 and PA > 150 and 工投 > 14")},
-        {QStringLiteral("年轻高潜力 (21岁以下, PA>=150)"), QStringLiteral("Age < 21 and PA >= 150")},
-        {QStringLiteral("自由球员"), QStringLiteral("Club = 'None'")},
-        {QStringLiteral("强力左脚"), QStringLiteral("LFoot >= 18 and CA >= 120")},
-        {QStringLiteral("快速前锋"), QStringLiteral("ST >= 16 and 速度 >= 16")},
-        {QStringLiteral("优秀门将"), QStringLiteral("GK >= 16 and 反应 >= 15")},
+        {QStringLiteral("年轻左脚中后卫: DC≥16, 左脚≥15, 未满21岁, PA>140, 决心≥12"),
+         QStringLiteral("DC >= 16 and LFoot >= 15 and Age < 21 and PA > 140 and 决心 >= 12")},
+        {QStringLiteral("年轻高潜力: 未满21岁, PA≥150"), QStringLiteral("Age < 21 and PA >= 150")},
+        {QStringLiteral("自由球员: 俱乐部为 None"), QStringLiteral("Club = 'None'")},
+        {QStringLiteral("强力左脚: 左脚≥18, CA≥120"), QStringLiteral("LFoot >= 18 and CA >= 120")},
+        {QStringLiteral("快速前锋: ST≥16, 速度≥16"), QStringLiteral("ST >= 16 and 速度 >= 16")},
+        {QStringLiteral("出球门将: GK≥16, 传球≥11"), QStringLiteral("GK >= 16 and 传球 >= 11")},
     };
     return examples;
 }

@@ -290,7 +290,7 @@ void ScoutingTest::freeFilterWithAnErrorLeavesTheGridAsItWas()
     dialog->examples()->setCurrentIndex(1);
     emit dialog->examples()->activated(1);
     QVERIFY(dialog->check().ok);
-    QVERIFY(dialog->expression().contains(u"工投 > 14"_s));
+    QVERIFY(dialog->expression().contains(u"决心 >= 12"_s));
     dialog->reject();
 
     // Applying a broken text directly is refused and changes nothing either.

@@ -70,7 +70,7 @@ TEST(FreeFilter, ExamplesParseAndOneFindsYoungLeftFootedCentreBacks)
     for (const ExampleFilter &e : exampleFilters())
         EXPECT_TRUE(checkFilter(e.expression).ok) << e.expression.toStdString();
     const QString wanted = exampleFilters().front().expression;
-    for (const char16_t *part : {u"DC", u"LFoot", u"Age < 21", u"PA > 150", u"工投 > 14"})
+    for (const char16_t *part : {u"DC", u"LFoot", u"Age < 21", u"PA > 140", u"决心 >= 12"})
         EXPECT_TRUE(wanted.contains(QString::fromUtf16(part)));
 }
 
@@ -79,10 +79,11 @@ TEST(FreeFilter, CountsWhatPassesBothWithoutTouchingTheTable)
     PlayerTable table;
     table.create();
     const int dc = field::FirstPosition + 3;
-    table.appendRow(rowOf(PlayerRow{1, u"A"_qs, u"X"_qs, 19, u"None"_qs, 120, 160, {{dc, 17}, {field::LFoot, 18}, {42, 15}}}));
-    table.appendRow(rowOf(PlayerRow{2, u"B"_qs, u"X"_qs, 19, u"C"_qs, 120, 160, {{dc, 17}, {field::LFoot, 18}, {42, 12}}}));
-    table.appendRow(rowOf(PlayerRow{3, u"C"_qs, u"X"_qs, 25, u"None"_qs, 90, 160, {{dc, 17}, {field::LFoot, 18}, {42, 15}}}));
-    table.appendRow(rowOf(PlayerRow{4, u"D"_qs, u"X"_qs, 20, u"C"_qs, 140, 155, {{dc, 16}, {field::LFoot, 15}, {42, 17}}}));
+    const int determination = field::FirstPersonality + 2;   // 决心
+    table.appendRow(rowOf(PlayerRow{1, u"A"_qs, u"X"_qs, 19, u"None"_qs, 120, 160, {{dc, 17}, {field::LFoot, 18}, {determination, 12}}}));
+    table.appendRow(rowOf(PlayerRow{2, u"B"_qs, u"X"_qs, 19, u"C"_qs, 120, 160, {{dc, 17}, {field::LFoot, 18}, {determination, 11}}}));
+    table.appendRow(rowOf(PlayerRow{3, u"C"_qs, u"X"_qs, 25, u"None"_qs, 90, 160, {{dc, 17}, {field::LFoot, 18}, {determination, 15}}}));
+    table.appendRow(rowOf(PlayerRow{4, u"D"_qs, u"X"_qs, 20, u"C"_qs, 140, 155, {{dc, 16}, {field::LFoot, 15}, {determination, 17}}}));
     table.setFilterText(u"UID > 0"_qs);
     table.setFiltered(true);
     table.setSortText(u"UID:D"_qs);

@@ -208,7 +208,7 @@ Player makePlayer(Rng &rng, int age)
     if (age < 24)
         potential += rng.range(0, (24 - age) * 2);
     potential = std::min(potential, 200);
-    const double grown = age < 24 ? std::clamp(0.5 + 0.5 * (age - 16) / 8.0, 0.4, 1.0)
+    const double grown = age < 23 ? std::clamp(0.55 + 0.45 * (age - 16) / 7.0, 0.45, 1.0)
                        : age <= 30 ? 1.0 : 1.0 - 0.035 * (age - 30);
     const int ca = std::clamp(int(std::lround(potential * grown)) - rng.range(0, 6), 40, 190);
     const int pa = std::clamp(potential, ca, 200);
