@@ -117,19 +117,55 @@ const std::array<std::vector<int>, 15> kNeighbours{{
 bool leftSide(int p) { return p == 2 || p == 6 || p == 9 || p == 13; }
 bool rightSide(int p) { return p == 4 || p == 8 || p == 11 || p == 14; }
 
-// What the scale shows for every raw byte (index raw + 128) at each CA of 0..200: non-decreasing
-// in the byte, so a shown value is reached by one run of bytes.
+// What the scale shows for every raw byte (index raw + 128) of one CA: non-decreasing in the
+// byte, so a shown value is reached by one run of bytes.
 using ScaleRow = std::array<qint8, 256>;
-const std::vector<ScaleRow> &scaleRows()
+ScaleRow scaleRow(int ca)
 {
-    static const std::vector<ScaleRow> rows = [] {
-        std::vector<ScaleRow> r(201);
-        for (int ca = 0; ca <= 200; ++ca)
-            for (int k = 0; k < 256; ++k)
-                r[size_t(ca)][size_t(k)] = scaleAttribute(qint8(k - 128), quint16(ca));
-        return r;
+    ScaleRow row;
+    for (int k = 0; k < 256; ++k)
+        row[size_t(k)] = scaleAttribute(qint8(k - 128), quint16(ca));
+    return row;
+}
+
+// The run of byte indices that shows `shown` in `row`, or the nearest single index when no byte
+// shows it.
+struct ByteRun
+{
+    quint8 first = 0, last = 0;
+};
+ByteRun runOf(const ScaleRow &row, int shown)
+{
+    const auto lo = std::lower_bound(row.begin(), row.end(), shown);
+    const auto hi = std::upper_bound(row.begin(), row.end(), shown);
+    int k = 0;
+    if (lo != hi)
+        return {quint8(lo - row.begin()), quint8(hi - row.begin() - 1)};
+    if (lo == row.end())
+        k = 255;
+    else if (lo == row.begin())
+        k = 0;
+    else
+        k = shown - *(lo - 1) <= *lo - shown ? int(lo - row.begin()) - 1 : int(lo - row.begin());
+    return {quint8(k), quint8(k)};
+}
+
+// The runs for every CA of 0..200 and every shown value of kLowest..kHighest, which covers all
+// the scale gives there (-1 to 32): a value beyond is answered by the nearest end.
+constexpr int kLowest = -4, kHighest = 36;
+using RunTable = std::vector<std::array<ByteRun, kHighest - kLowest + 1>>;
+const RunTable &runTable()
+{
+    static const RunTable table = [] {
+        RunTable t(201);
+        for (int ca = 0; ca <= 200; ++ca) {
+            const ScaleRow row = scaleRow(ca);
+            for (int v = kLowest; v <= kHighest; ++v)
+                t[size_t(ca)][size_t(v - kLowest)] = runOf(row, v);
+        }
+        return t;
     }();
-    return rows;
+    return table;
 }
 
 int roundRandomly(double v, Rng &rng)
@@ -164,27 +200,10 @@ int shownAttribute(const Player &player, int i)
 
 quint8 rawForShown(int shown, int ca, Rng &rng)
 {
-    ScaleRow local;
-    const ScaleRow *row = nullptr;
-    if (ca >= 0 && ca <= 200) {
-        row = &scaleRows()[size_t(ca)];
-    } else {
-        for (int k = 0; k < 256; ++k)
-            local[size_t(k)] = scaleAttribute(qint8(k - 128), quint16(ca));
-        row = &local;
-    }
-    const auto lo = std::lower_bound(row->begin(), row->end(), shown);
-    const auto hi = std::upper_bound(row->begin(), row->end(), shown);
-    int k = 0;
-    if (lo != hi)
-        k = rng.range(int(lo - row->begin()), int(hi - row->begin()) - 1);
-    else if (lo == row->end())
-        k = 255;
-    else if (lo == row->begin())
-        k = 0;
-    else
-        k = shown - *(lo - 1) <= *lo - shown ? int(lo - row->begin()) - 1 : int(lo - row->begin());
-    return quint8(qint8(k - 128));
+    const ByteRun run = ca >= 0 && ca <= 200
+        ? runTable()[size_t(ca)][size_t(std::clamp(shown, kLowest, kHighest) - kLowest)]
+        : runOf(scaleRow(ca), shown);
+    return quint8(qint8(rng.range(run.first, run.last) - 128));
 }
 
 std::array<quint8, 8> makePersonality(Rng &rng)

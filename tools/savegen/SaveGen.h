@@ -145,7 +145,8 @@ QByteArray writeSave(const SaveRecipe &desc, SaveLayout *layout = nullptr);
 // byte could not be written.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
-// A realistic demo world: ~6,000 persons, ~3,000 players, 60 clubs, 40 nations. Deterministic.
+// A realistic demo world: ~6,000 persons, ~3,000 players, 60 clubs, 40 nations, the players'
+// values as a real save shows them (Abilities.h). Deterministic.
 SaveRecipe demoRecipe();
 // A large world for benchmarks (defaults: 200,000 persons, 100,000 players, 5,000 clubs,
 // 250 nations, ~60,000 names). Deterministic for a seed.
