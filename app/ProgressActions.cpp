@@ -1,3 +1,4 @@
+#include "ErrorBox.h"
 #include "GridMenu.h"
 #include "TestAndroidunt.h"
 #include "progressview/ProgressWindow.h"
@@ -34,7 +35,7 @@ void compareWithEarlierSave(TForm1 &form)
                              QStringLiteral("旧存档 %1 没能读完：%2").arg(e.path(), e.message()));
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
-        QMessageBox::warning(&form, QStringLiteral("无法比较进度"), QString::fromUtf8(e.what()));
+        QMessageBox::warning(&form, QStringLiteral("无法比较进度"), chineseFirst(QString::fromUtf8(e.what())));
     }
 }
 

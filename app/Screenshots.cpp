@@ -3,6 +3,7 @@
 // for the README; the window itself takes no arguments.
 #include "ScoutingActions.h"
 #include "TestAndroidunt.h"
+#include "Translations.h"
 #include "dialogs/ComparisonDialog.h"
 #include "dialogs/FreeFilterDialog.h"
 #include "dialogs/ProfileDialog.h"
@@ -30,6 +31,7 @@ void settle()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    kestrel::installChineseTranslations(app);
     QTextStream err(stderr);
     if (argc != 4) {
         err << "usage: kestrel-screenshots DIR SAVE OUT\n";
