@@ -656,6 +656,7 @@ void TForm1::showResultLine()
     GridResultText->setText(QStringLiteral("%1 找到球员: %2")
                                 .arg(kestrel::shortDateText(testAndroidunt().save.gameDate))
                                 .arg(FDMemTable1.recordCount()));
+    emit resultShown();
 }
 
 void TForm1::Button2Click(QObject *)

@@ -91,6 +91,8 @@ signals:
     void saveLoaded();
     // The file browser was refilled from the browse directory.
     void directoryListed();
+    // The result line was written: after every apply and after the free filter was cleared.
+    void resultShown();
 
 public:
     // --- published methods

@@ -147,6 +147,7 @@ private:
         connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { updateEmptyResult(); });
         connect(model, &QAbstractItemModel::dataChanged, this, [this] { updateEmptyResult(); });
         connect(&m_form, &TForm1::saveLoaded, this, [this] { updateEmptyResult(); });
+        connect(&m_form, &TForm1::resultShown, this, [this] { updateEmptyResult(); });
     }
 
     void updateEmptyResult()

@@ -241,6 +241,9 @@ void WindowAidsTest::anEmptyResultIsTold()
     QVERIFY(empty->text().startsWith(u"没有符合条件的球员"_s));
     QVERIFY2(empty->text().contains(u"潜力 195–200"_s), qPrintable(empty->text()));
     QCOMPARE(empty->accessibleName(), u"没有符合条件的球员"_s);
+    w.setFreeFilter(u"Age < 30"_s);   // still nobody: the free filter joins the filters in force
+    QVERIFY2(empty->text().contains(u"高级筛选: Age < 30"_s), qPrintable(empty->text()));
+    w.clearFreeFilter();
     w.Edit1->setText(u"100"_s);
     w.Button1Click(w.Button1);
     QVERIFY(!empty->isVisible());
