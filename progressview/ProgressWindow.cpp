@@ -263,8 +263,9 @@ QWidget *ProgressWindow::openProfile(int record)
             return std::nullopt;
         const int row = table().rowAt(dialog->record());
         const int column = earlierOf[size_t(field)];
-        if (table().isNull(row, column))
-            return std::nullopt;   // a new or gone player: nothing to compare
+        // A new player has no earlier values; a gone one's are his only values: nothing to compare.
+        if (table().isNull(row, column) || table().textView(row, pfield::Status) == u"gone")
+            return std::nullopt;
         return table().intValue(row, column);
     });
     connect(dialog, &dialogs::ProfileDialog::recordShown, grid, [this](int shown) {
