@@ -226,15 +226,22 @@ private:
     {
         m_form.installEventFilter(this);
         connect(&m_form, &TForm1::saveLoaded, this, [this] {
+            // The grid keeps a column's width through a load: a width this widening set stands
+            // for the base width it was computed from.
+            const std::vector<int> previousBase = m_base, previousSet = m_set;
             m_base.clear();
             m_content.clear();
             m_userSized.clear();
-            for (int column : kTextColumns) {
-                m_base.push_back(m_form.Grid1->columnWidth(column));
-                m_content.push_back(std::max(m_form.Grid1->columnWidth(column),
+            for (size_t i = 0; i < std::size(kTextColumns); ++i) {
+                const int column = kTextColumns[i];
+                const int width = m_form.Grid1->columnWidth(column);
+                const bool ours = i < previousSet.size() && previousSet[i] == width;
+                m_base.push_back(ours ? previousBase[i] : width);
+                m_content.push_back(std::max(m_base.back(),
                                              static_cast<QAbstractItemView *>(m_form.Grid1)->sizeHintForColumn(column)));
                 m_userSized.push_back(false);
             }
+            m_set = m_base;
             widenTextColumns();
         });
         connect(m_form.Grid1->horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -260,8 +267,10 @@ private:
         const std::vector<int> widths = widenedColumns(base, content, m_form.width() - kFormWidth);
         m_widening = true;
         for (size_t i = 0; i < widths.size(); ++i)
-            if (!m_userSized[i])
+            if (!m_userSized[i]) {
                 m_form.Grid1->setColumnWidth(kTextColumns[i], widths[i]);
+                m_set[i] = widths[i];
+            }
         m_widening = false;
     }
 
@@ -270,6 +279,7 @@ private:
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_refresh = nullptr;
     std::vector<int> m_base, m_content;
+    std::vector<int> m_set;   // the widths this widening set last
     std::vector<bool> m_userSized;
     bool m_widening = false;
 };

@@ -413,6 +413,15 @@ void WindowAidsTest::theGridWidensOnlyBeyondItsOwnWidth()
     QCOMPARE(w.Grid1->columnWidth(kestrel::field::Age), 33);   // only the text columns
     w.resize(352, w.height());
     QTRY_COMPARE(w.Grid1->columnWidth(kestrel::field::Name), nameWidth);
+
+    // A load in a wide window starts again from the columns' own widths.
+    w.resize(1100, w.height());
+    QTRY_VERIFY(w.Grid1->columnWidth(kestrel::field::Name) > nameWidth + 60);
+    const int wide = w.Grid1->columnWidth(kestrel::field::Name);
+    emit w.ROK->clicked();
+    QCOMPARE(w.Grid1->columnWidth(kestrel::field::Name), wide);
+    w.resize(352, w.height());
+    QTRY_COMPARE(w.Grid1->columnWidth(kestrel::field::Name), nameWidth);
 }
 
 QTEST_MAIN(WindowAidsTest)
