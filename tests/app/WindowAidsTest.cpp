@@ -358,6 +358,12 @@ void WindowAidsTest::keysStepThroughTabsAndEscCloses()
     QCOMPARE(w.TabControl1->currentIndex(), 4);
 
     load(u"a.sav"_s);
+    QPointer<QDialog> profile = kestrel::scouting::openProfile(w, 0);
+    QVERIFY(QTest::qWaitForWindowExposed(profile));
+    QApplication::setActiveWindow(profile);
+    QTest::keyClick(profile->focusWidget() ? profile->focusWidget() : profile.data(), Qt::Key_Escape);
+    QTRY_VERIFY(profile.isNull());
+
     kestrel::progress::LoadedSave earlier = kestrel::progress::loadSave(m_dir->filePath(u"a.sav"_s));
     QPointer<kestrel::ProgressWindow> progress = new kestrel::ProgressWindow(
         kestrel::progress::buildProgress(*earlier.table, earlier.gameDate, w.FDMemTable1, earlier.gameDate), &w);
