@@ -1,3 +1,4 @@
+#include "BrowsePath.h"
 #include "ErrorBox.h"
 #include "GridMenu.h"
 #include "TestAndroidunt.h"
@@ -20,6 +21,11 @@ void compareWithEarlierSave(TForm1 &form)
                                                       testAndroidunt().browseDirectory);
     if (path.isEmpty())
         return;
+    const QString reason = unloadableReason(path);   // a pipe or a device would never end
+    if (!reason.isEmpty()) {
+        QMessageBox::warning(&form, QStringLiteral("无法比较进度"), QStringLiteral("%1\n%2").arg(reason, path));
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         progress::LoadedSave earlier = progress::loadSave(path, MessageLanguage::Chinese);

@@ -540,6 +540,15 @@ void TForm1::ROKClick(QObject *)
 {
     // A load that stops is reported in the window's error box with the reader's human message,
     // and the run log records where it stopped.
+    const QString &path = testAndroidunt().selectedSavePath;
+    if (!path.isEmpty()) {
+        // Chosen as a file, since replaced by a pipe or a device: reading it would never end.
+        const QString reason = kestrel::unloadableReason(path);
+        if (!reason.isEmpty() && QFileInfo(path).exists()) {
+            reportLoadFailure(reason, path);
+            return;
+        }
+    }
     try {
         LoadDb();
     } catch (const kestrel::SaveError &e) {

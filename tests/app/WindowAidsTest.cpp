@@ -337,6 +337,11 @@ void WindowAidsTest::browserFollowsTheDisk()
     QCOMPARE(testAndroidunt().selectedSavePath, chosen);
     QCOMPARE(m_errors.size(), 1);
     QVERIFY(m_errors.first().startsWith(u"无法加载"_s));
+    // Chosen as a file and since replaced by a pipe: the confirm button says so and reads nothing.
+    testAndroidunt().selectedSavePath = m_dir->filePath(u"pipe"_s);
+    emit w.ROK->clicked();
+    QCOMPARE(m_errors.size(), 2);
+    QVERIFY(m_errors.last().contains(u"命名管道"_s));
     QCOMPARE(w.LVList->item(0)->text(), u"sub"_s);
     QCOMPARE(w.LVList->findItems(u"sub"_s, Qt::MatchExactly).size(), 1);
 }
