@@ -394,6 +394,7 @@ void TForm1::connectHandlers()
                     handle([&] { FDMemTable1.setRecNo(current.row() + 1); });
             });
     connect(FreeFilterButton, &QToolButton::clicked, this, [this] { handle([this] { clearFreeFilter(); }); });
+    Rectangle1->installEventFilter(this);   // the free filter's expression takes the strip's room
     // The browser by keyboard and double-click: Enter opens a folder or loads a save, Backspace
     // goes up; a double-click on the save its first click chose loads it.
     LVList->installEventFilter(this);
@@ -441,6 +442,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (watched == Rectangle1 && event->type() == QEvent::Resize && !m_freeFilter.isEmpty())
+        showFreeFilter();
     if (event->type() == QEvent::FocusOut) {
         for (QLineEdit *edit : rangeEdits())
             if (watched == edit)

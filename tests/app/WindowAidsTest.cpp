@@ -252,6 +252,10 @@ void WindowAidsTest::anEmptyResultIsTold()
     w.setFreeFilter(u"CA >= 140 and Name like '%n%'"_s);
     QVERIFY(w.FreeFilterButton->text().contains(u"CA >= 140"_s));
     QVERIFY(!w.FreeFilterButton->text().contains(u"沿用"_s));
+    QVERIFY(!w.FreeFilterButton->text().contains(u"'%n%'"_s));   // cut to the strip's room
+    w.resize(900, w.height());
+    QTRY_VERIFY(w.FreeFilterButton->text().contains(u"Name like '%n%'"_s));   // whole in a wide window
+    w.resize(352, w.height());
     QVERIFY(sg::writeFile(m_dir->filePath(u"b.sav"_s), sg::writeSave(recipe(10, -40))));
     load(u"b.sav"_s);
     QVERIFY(w.freeFilterCarriedOver());
