@@ -300,14 +300,20 @@ void addScoutingActions(TForm1 &form, QMenu &menu)
     const bool onRow = record >= 0 && record < form.FDMemTable1.recordCount();
     ScoutingState &state = ScoutingState::of(form);
 
+    // On the selection when several rows are chosen, else on the row under the menu.
+    std::vector<int> acted = selectedRecords(form);
+    if (!acted.empty()) {
+        QAction *selection = menu.addAction(QStringLiteral("已选中 %1 行: 复制、加入对比和导出只用这些行").arg(acted.size()));
+        selection->setObjectName(QStringLiteral("selectionNote"));
+        selection->setEnabled(false);
+        menu.addSeparator();
+    }
+    if (acted.empty() && onRow)
+        acted = {record};
     QAction *profile = menu.addAction(QStringLiteral("球员详情"), &form, [&form, record] { openProfile(form, record); });
     profile->setShortcut(QKeySequence(Qt::Key_Return));
     profile->setEnabled(onRow);
 
-    // On the selection when several rows are chosen, else on the row under the menu.
-    std::vector<int> acted = selectedRecords(form);
-    if (acted.empty() && onRow)
-        acted = {record};
     QAction *add = menu.addAction(QStringLiteral("加入对比"), &form,
                                   [&form, acted] { addRecordsToComparison(form, acted); });
     add->setObjectName(QStringLiteral("addToComparisonAction"));
