@@ -520,8 +520,10 @@ void TForm1::LVListItemClick(QObject *, QListWidgetItem *Item)
     } else {
         // A pipe, socket or device is listed but never chosen: reading it would block or never end.
         const QString reason = Item->data(kUnloadableRole).toString();
-        if (!reason.isEmpty())
+        if (!reason.isEmpty()) {
+            LVList->clearSelection();   // not chosen: the confirm button still loads the earlier choice
             throw std::runtime_error(QStringLiteral("%1\n%2").arg(reason, kestrel::joinPath(module.browseDirectory, Item->text())).toStdString());
+        }
         module.selectedSavePath = kestrel::joinPath(module.browseDirectory, Item->text());
     }
 }

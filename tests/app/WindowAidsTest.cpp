@@ -337,8 +337,10 @@ void WindowAidsTest::browserFollowsTheDisk()
     QCOMPARE(pipe->data(Qt::UserRole).toInt(), 2);   // a file item, not a folder
     QVERIFY(pipe->toolTip().contains(u"命名管道"_s));
     const QString chosen = testAndroidunt().selectedSavePath;
+    w.LVList->setCurrentItem(pipe);
     emit w.LVList->itemClicked(pipe);
     QCOMPARE(testAndroidunt().selectedSavePath, chosen);
+    QVERIFY(!pipe->isSelected());
     QCOMPARE(m_errors.size(), 1);
     QVERIFY(m_errors.first().startsWith(u"无法加载"_s));
     // Chosen as a file and since replaced by a pipe: the confirm button says so and reads nothing.
