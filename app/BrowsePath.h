@@ -17,4 +17,8 @@ QString parentPath(const QString &path);
 // The directory, "/", the name: whatever the directory ends with.
 QString joinPath(const QString &directory, const QString &name);
 
+// Why the entry at `path` cannot be loaded as a save, in Chinese: a named pipe, a socket, a
+// device or a link to nothing. Empty for a regular file (or a link to one) and for a folder.
+QString unloadableReason(const QString &path);
+
 } // namespace kestrel

@@ -13,7 +13,27 @@ ErrorBoxHook &hook()
     return h;
 }
 
+bool beginsInChinese(const QString &message)
+{
+    for (const QChar c : message) {
+        if (c == u'\n')
+            break;
+        if (c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF)   // CJK punctuation and ideographs
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+QString chineseFirst(const QString &message)
+{
+    if (message.isEmpty())
+        return QStringLiteral("操作没有完成。");
+    if (beginsInChinese(message))
+        return message;
+    return QStringLiteral("操作没有完成。\n\n详情: %1").arg(message);
+}
 
 void setErrorBoxHook(ErrorBoxHook h)
 {
@@ -22,10 +42,11 @@ void setErrorBoxHook(ErrorBoxHook h)
 
 void showErrorBox(QWidget *parent, const QString &message)
 {
+    const QString text = chineseFirst(message);
     if (hook())
-        hook()(parent, message);
+        hook()(parent, text);
     else
-        QMessageBox::critical(parent, QStringLiteral("Kestrel"), message);
+        QMessageBox::critical(parent, QStringLiteral("Kestrel"), text);
 }
 
 void runReportingErrors(QWidget *parent, const std::function<void()> &handler)
@@ -35,7 +56,7 @@ void runReportingErrors(QWidget *parent, const std::function<void()> &handler)
     } catch (const std::exception &e) {
         showErrorBox(parent, QString::fromUtf8(e.what()));
     } catch (...) {
-        showErrorBox(parent, QStringLiteral("Unknown error"));
+        showErrorBox(parent, QStringLiteral("操作没有完成：未知错误。"));
     }
 }
 

@@ -14,6 +14,10 @@ using ErrorBoxHook = std::function<void(QWidget *parent, const QString &message)
 void setErrorBoxHook(ErrorBoxHook hook);
 void showErrorBox(QWidget *parent, const QString &message);
 
+// The window speaks Chinese first: a message that does not begin in Chinese (a technical one from
+// below the window) gets a Chinese first line, and the original follows as the detail.
+QString chineseFirst(const QString &message);
+
 // Qt carries no exception through its event loop: every handler of the window runs through
 // this, which reports an escaping exception in the default error box and returns.
 void runReportingErrors(QWidget *parent, const std::function<void()> &handler);

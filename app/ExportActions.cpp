@@ -2,7 +2,9 @@
 
 #include "ErrorBox.h"
 #include "GridMenu.h"
+#include "Selection.h"
 #include "TestAndroidunt.h"
+#include "export/Exporters.h"
 #include "export/OutputFile.h"
 #include "export/XlsxExport.h"
 
@@ -102,8 +104,11 @@ void exportShown(TForm1 &form, ExportFormat format)
     const QString fileName = provider() ? provider()(form, format) : askFileName(form, format);
     if (fileName.isEmpty())
         return;
+    // Several selected rows: the export writes those rows; otherwise what the grid shows.
+    const std::unique_ptr<PlayerTable> selection = selectionTable(form);
+    PlayerTable &source = selection ? *selection : form.FDMemTable1;
     runReportingErrors(&form, [&] {
-        if (format == ExportFormat::Csv) {
+        if (format == ExportFormat::Csv && !selection) {
             form.ExportCVXFile(fileName, true);   // the window's own CSV export, guard included
         } else {
             refuseLoadedSave(fileName);
@@ -113,9 +118,12 @@ void exportShown(TForm1 &form, ExportFormat format)
                 options.shown[size_t(i)] = !form.Grid1->isColumnHidden(i);
             options.afterRecord = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
             WindowBusy busy(form);
-            exportXlsx(form.FDMemTable1, fileName, options);
+            if (format == ExportFormat::Xlsx)
+                exportXlsx(source, fileName, options);
+            else
+                exportCsv(source, fileName, options);
         }
-        showNotice(form, QStringLiteral("已导出 %1 行到 %2").arg(form.FDMemTable1.recordCount()).arg(fileName));
+        showNotice(form, QStringLiteral("已导出 %1 行到 %2").arg(source.recordCount()).arg(fileName));
     });
 }
 

@@ -1,3 +1,5 @@
+#include "BrowsePath.h"
+#include "ErrorBox.h"
 #include "GridMenu.h"
 #include "TestAndroidunt.h"
 #include "progressview/ProgressWindow.h"
@@ -19,6 +21,11 @@ void compareWithEarlierSave(TForm1 &form)
                                                       testAndroidunt().browseDirectory);
     if (path.isEmpty())
         return;
+    const QString reason = unloadableReason(path);   // a pipe or a device would never end
+    if (!reason.isEmpty()) {
+        QMessageBox::warning(&form, QStringLiteral("无法比较进度"), QStringLiteral("%1\n%2").arg(reason, path));
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         progress::LoadedSave earlier = progress::loadSave(path, MessageLanguage::Chinese);
@@ -34,7 +41,7 @@ void compareWithEarlierSave(TForm1 &form)
                              QStringLiteral("旧存档 %1 没能读完：%2").arg(e.path(), e.message()));
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
-        QMessageBox::warning(&form, QStringLiteral("无法比较进度"), QString::fromUtf8(e.what()));
+        QMessageBox::warning(&form, QStringLiteral("无法比较进度"), chineseFirst(QString::fromUtf8(e.what())));
     }
 }
 

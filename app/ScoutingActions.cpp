@@ -5,6 +5,8 @@
 
 #include "ErrorBox.h"
 #include "GridMenu.h"
+#include "Notice.h"
+#include "Selection.h"
 #include "TestAndroidunt.h"
 #include "dialogs/ComparisonDialog.h"
 #include "dialogs/FreeFilterDialog.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -99,6 +102,7 @@ dialogs::ProfileDialog *openProfile(TForm1 &form, int record)
         form.selectCurrentRecord();
         form.Grid1->scrollTo(form.Grid1->currentIndex());
     });
+    dialog->setSaveName(QFileInfo(form.loadedSavePath()).fileName());
     dialog->resize(820, 640);
     dialog->showRecord(record);
     dialog->show();
@@ -142,25 +146,88 @@ bool addToComparison(TForm1 &form, int record)
     if (record < 0 || record >= form.FDMemTable1.recordCount())
         return false;
     const int row = form.FDMemTable1.rowAt(record);
-    return ScoutingState::of(form).compared.add(form.FDMemTable1.intValue(row, field::UID));
+    ScoutingState &state = ScoutingState::of(form);
+    const int uid = form.FDMemTable1.intValue(row, field::UID);
+    if (!state.compared.add(uid))
+        return false;
+    state.names[uid] = form.FDMemTable1.valueText(row, field::Name);
+    return true;
+}
+
+int addRecordsToComparison(TForm1 &form, const std::vector<int> &records)
+{
+    int added = 0;
+    for (int record : records)
+        added += addToComparison(form, record) ? 1 : 0;
+    return added;
+}
+
+QString cannotAddReason(TForm1 &form, const std::vector<int> &records)
+{
+    if (records.empty())
+        return QStringLiteral("没有选中的球员");
+    const ComparisonList &list = ScoutingState::of(form).compared;
+    bool anyNew = false;
+    for (int record : records) {
+        if (record < 0 || record >= form.FDMemTable1.recordCount())
+            continue;
+        const int uid = form.FDMemTable1.intValue(form.FDMemTable1.rowAt(record), field::UID);
+        if (std::find(list.uids().begin(), list.uids().end(), uid) == list.uids().end())
+            anyNew = true;
+    }
+    if (!anyNew)
+        return records.size() > 1 ? QStringLiteral("选中的球员都已在对比中") : QStringLiteral("已在对比中");
+    if (list.full())
+        return QStringLiteral("对比最多 %1 名球员：先在“对比列表”中移除一名").arg(kMaxCompared);
+    return {};
+}
+
+QString followLoadedSave(TForm1 &form)
+{
+    ScoutingState &state = ScoutingState::of(form);
+    const std::vector<int> dropped = state.compared.keepIn(form.FDMemTable1);
+    if (dropped.empty())
+        return {};
+    QStringList names;
+    for (int uid : dropped) {
+        const auto found = state.names.find(uid);
+        names << (found != state.names.end() ? found->second : QStringLiteral("UID %1").arg(uid));
+        state.names.erase(uid);
+    }
+    return QStringLiteral("对比列表: 新存档中没有 %1，已移出").arg(names.join(QStringLiteral("、")));
 }
 
 QString copyRowText(TForm1 &form, int record)
 {
+    return copyRowsText(form, {record});
+}
+
+QString copyRowsText(TForm1 &form, const std::vector<int> &records)
+{
     PlayerTable &table = form.FDMemTable1;
-    if (record < 0 || record >= table.recordCount())
-        return {};
-    QStringList title, values;
-    const int row = table.rowAt(record);
+    const QAbstractItemModel *model = form.Grid1->model();
     QHeaderView *header = form.Grid1->horizontalHeader();
+    std::vector<int> columns;
+    QStringList title;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int column = header->logicalIndex(visual);
         if (header->isSectionHidden(column))
             continue;
+        columns.push_back(column);
         title << table.field(column).name;
-        values << table.valueText(row, column);
     }
-    return title.join(u'\t') + u'\n' + values.join(u'\t') + u'\n';
+    QString text;
+    for (int record : records) {
+        if (record < 0 || record >= table.recordCount())
+            continue;
+        QStringList values;
+        for (int column : columns)
+            values << model->index(record, column).data(Qt::DisplayRole).toString();
+        text += values.join(u'\t') + u'\n';
+    }
+    if (text.isEmpty())
+        return {};
+    return title.join(u'\t') + u'\n' + text;
 }
 
 void fitColumns(TForm1 &form)
@@ -187,7 +254,7 @@ void installScouting(TForm1 &form)
     auto *copy = new QShortcut(QKeySequence::Copy, form.Grid1);
     copy->setContext(Qt::WidgetShortcut);
     QObject::connect(copy, &QShortcut::activated, &form, [&form] {
-        const QString text = copyRowText(form, currentRecord(form));
+        const QString text = copyRowsText(form, additions::actedRecords(form));
         if (!text.isEmpty())
             QApplication::clipboard()->setText(text);
     });
@@ -217,6 +284,13 @@ void installScouting(TForm1 &form)
     QObject::connect(model, &QAbstractItemModel::dataChanged, &form, arrow);
     QObject::connect(form.Grid1->horizontalHeader(), &QHeaderView::sectionClicked, &form, arrow);
     updateSortArrow(form);
+
+    // The comparison follows the loaded save.
+    QObject::connect(&form, &TForm1::saveLoaded, &form, [&form] {
+        const QString notice = followLoadedSave(form);
+        if (!notice.isEmpty())
+            additions::showWindowNotice(form, notice);
+    });
 }
 
 void addScoutingActions(TForm1 &form, QMenu &menu)
@@ -226,12 +300,34 @@ void addScoutingActions(TForm1 &form, QMenu &menu)
     const bool onRow = record >= 0 && record < form.FDMemTable1.recordCount();
     ScoutingState &state = ScoutingState::of(form);
 
+    // On the selection when several rows are chosen, else on the row under the menu.
+    std::vector<int> acted = selectedRecords(form);
+    if (!acted.empty()) {
+        QAction *selection = menu.addAction(QStringLiteral("已选中 %1 行: 复制、加入对比和导出只用这些行").arg(acted.size()));
+        selection->setObjectName(QStringLiteral("selectionNote"));
+        selection->setEnabled(false);
+        menu.addSeparator();
+    }
+    if (acted.empty() && onRow)
+        acted = {record};
     QAction *profile = menu.addAction(QStringLiteral("球员详情"), &form, [&form, record] { openProfile(form, record); });
     profile->setShortcut(QKeySequence(Qt::Key_Return));
     profile->setEnabled(onRow);
 
-    QAction *add = menu.addAction(QStringLiteral("加入对比"), &form, [&form, record] { addToComparison(form, record); });
-    add->setEnabled(onRow && !state.compared.full());
+    QAction *add = menu.addAction(QStringLiteral("加入对比"), &form,
+                                  [&form, acted] { addRecordsToComparison(form, acted); });
+    add->setObjectName(QStringLiteral("addToComparisonAction"));
+    const QString reason = cannotAddReason(form, acted);
+    add->setEnabled(reason.isEmpty());
+    add->setToolTip(reason.isEmpty() ? QStringLiteral("加入对比") : reason);
+    add->setStatusTip(reason);
+    menu.setToolTipsVisible(true);
+    if (!reason.isEmpty() && onRow) {
+        // The reason under the greyed action, where it is seen without hovering.
+        QAction *why = menu.addAction(QStringLiteral("    %1").arg(reason));
+        why->setObjectName(QStringLiteral("addToComparisonReason"));
+        why->setEnabled(false);
+    }
     const std::vector<int> rows = state.compared.rowsIn(form.FDMemTable1);
     QAction *compare = menu.addAction(QStringLiteral("对比… (%1)").arg(rows.size()), &form,
                                       [&form] { openComparison(form); });
@@ -243,18 +339,24 @@ void addScoutingActions(TForm1 &form, QMenu &menu)
             for (int row : rows)
                 if (form.FDMemTable1.intValue(row, field::UID) == uid)
                     name = form.FDMemTable1.valueText(row, field::Name);
-            list->addAction(QStringLiteral("移除 %1").arg(name), &form, [&state, uid] { state.compared.remove(uid); });
+            list->addAction(QStringLiteral("移除 %1").arg(name), &form, [&state, uid] {
+                state.compared.remove(uid);
+                state.names.erase(uid);
+            });
         }
         list->addSeparator();
-        list->addAction(QStringLiteral("清空"), &form, [&state] { state.compared.clear(); });
+        list->addAction(QStringLiteral("清空"), &form, [&state] {
+            state.compared.clear();
+            state.names.clear();
+        });
     }
     menu.addSeparator();
     QAction *free = menu.addAction(QStringLiteral("高级筛选…"), &form, [&form] { openFreeFilter(form); });
     free->setShortcut(QKeySequence::Find);
     if (!form.freeFilter().isEmpty())
         menu.addAction(QStringLiteral("清除高级筛选"), &form, [&form] { runReportingErrors(&form, [&] { form.clearFreeFilter(); }); });
-    QAction *copy = menu.addAction(QStringLiteral("复制行"), &form, [&form, record] {
-        QApplication::clipboard()->setText(copyRowText(form, record));
+    QAction *copy = menu.addAction(QStringLiteral("复制行"), &form, [&form, acted] {
+        QApplication::clipboard()->setText(copyRowsText(form, acted));
     });
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(onRow);

@@ -3,6 +3,7 @@
 // for the README; the window itself takes no arguments.
 #include "ScoutingActions.h"
 #include "TestAndroidunt.h"
+#include "Translations.h"
 #include "dialogs/ComparisonDialog.h"
 #include "dialogs/FreeFilterDialog.h"
 #include "dialogs/ProfileDialog.h"
@@ -30,6 +31,7 @@ void settle()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    kestrel::installChineseTranslations(app);
     QTextStream err(stderr);
     if (argc != 4) {
         err << "usage: kestrel-screenshots DIR SAVE OUT\n";
@@ -104,6 +106,15 @@ int main(int argc, char *argv[])
     if (!comparison || !save(comparison, QStringLiteral("comparison")))
         return 1;
     comparison->close();
+    // The empty result: a free filter that finds nobody, told over the grid with the filters in
+    // force and shown on the result strip.
+    window.setFreeFilter(QStringLiteral("Age <= 17 and CA >= 185"));
+    if (window.FDMemTable1.recordCount() > 0)
+        window.setFreeFilter(QStringLiteral("Age <= 17 and CA >= 185 and PA > 200"));
+    window.TabControl1->setCurrentWidget(window.TabItem2);
+    if (!save(&window, QStringLiteral("empty-result")))
+        return 1;
+    window.clearFreeFilter();
     // The progress window from SAVE to the same career a season on, when DIR holds it
     // (demo-next-season.sav): young risers, biggest rise in CA first.
     const QString next = QStringLiteral("demo-next-season.sav");

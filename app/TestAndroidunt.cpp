@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,6 +41,7 @@ const QColor kNearBlack(0x23, 0x23, 0x23);
 const char *const kItemBorder = "#3399FF";
 constexpr int kItemKindRole = Qt::UserRole;   // a browser item's tag: 1 folder, 2 file
 constexpr int kFolderItem = 1, kFileItem = 2;
+constexpr int kUnloadableRole = Qt::UserRole + 1;   // why a listed file cannot be loaded
 
 void fill(QWidget *w, const QColor &color)
 {
@@ -121,13 +123,20 @@ QStringList listing(const QString &directory, QDir::Filters kind)
 {
     QDir dir(directory);
     if (directory.isEmpty() || !dir.exists())
-        throw std::runtime_error(QStringLiteral("Directory not found: %1").arg(directory).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("找不到文件夹 %1：它不存在，或路径无效。").arg(directory).toStdString());
     QStringList paths;
     const QStringList names =
         dir.entryList(QStringList{QStringLiteral("*")},
                       kind | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QString &name : names)
-        paths.append(kestrel::joinPath(directory, name));
+    // QDir::System puts pipes, sockets and devices into both listings: they are files here (ones
+    // that cannot be loaded), never folders.
+    for (const QString &name : names) {
+        const QString path = kestrel::joinPath(directory, name);
+        if ((kind & QDir::Dirs) && !QFileInfo(path).isDir())
+            continue;
+        paths.append(path);
+    }
     return paths;
 }
 
@@ -280,7 +289,9 @@ void TForm1::createForm()
     resultLayout->addWidget(GridResultText);
     FreeFilterButton = named(new QToolButton(Rectangle1), QStringLiteral("FreeFilterButton"));
     FreeFilterButton->setAutoRaise(true);
-    FreeFilterButton->setStyleSheet(QStringLiteral("QToolButton { color: #FFF5EE; padding: 0 4px; }"));
+    FreeFilterButton->setStyleSheet(QStringLiteral(
+        "QToolButton { color: #FFF5EE; padding: 0 4px; border: none; }"
+        "QToolButton:hover { color: #FFFFFF; background: rgba(0, 0, 0, 60); border-radius: 3px; }"));
     FreeFilterButton->hide();
     resultLayout->addWidget(FreeFilterButton);
     Grid1 = named(new QTableView(TabItem2), QStringLiteral("Grid1"));
@@ -291,7 +302,9 @@ void TForm1::createForm()
     BindSourceDB1->setObjectName(QStringLiteral("BindSourceDB1"));
     Grid1->setModel(BindSourceDB1);
     Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Grid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // One row at a time by click and keys; Ctrl- and Shift-click choose several (copy, compare
+    // and the context menu's exports act on them).
+    Grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid1->setShowGrid(true);
     Grid1->setWordWrap(false);
@@ -359,6 +372,7 @@ void TForm1::installAdditions()
     add::installScouting(*this);
     add::installExports(*this);
     add::installProgress(*this);
+    add::installWindowAids(*this);
 }
 
 void TForm1::connectHandlers()
@@ -380,6 +394,7 @@ void TForm1::connectHandlers()
                     handle([&] { FDMemTable1.setRecNo(current.row() + 1); });
             });
     connect(FreeFilterButton, &QToolButton::clicked, this, [this] { handle([this] { clearFreeFilter(); }); });
+    Rectangle1->installEventFilter(this);   // the free filter's expression takes the strip's room
     // The browser by keyboard and double-click: Enter opens a folder or loads a save, Backspace
     // goes up; a double-click on the save its first click chose loads it.
     LVList->installEventFilter(this);
@@ -427,6 +442,8 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    if (watched == Rectangle1 && event->type() == QEvent::Resize && !m_freeFilter.isEmpty())
+        showFreeFilter();
     if (event->type() == QEvent::FocusOut) {
         for (QLineEdit *edit : rangeEdits())
             if (watched == edit)
@@ -477,12 +494,19 @@ void TForm1::UpDataFileList()
         for (const QString &path : std::as_const(module.directoryListing)) {
             auto *item = new QListWidgetItem(icon, kestrel::namePart(path), LVList);
             item->setData(kItemKindRole, kind);
+            const QString reason = kind == kFileItem ? kestrel::unloadableReason(path) : QString();
+            if (!reason.isEmpty()) {
+                item->setData(kUnloadableRole, reason);
+                item->setToolTip(reason);
+                item->setForeground(QColor(0x99, 0x99, 0x99));
+            }
         }
     };
     module.directoryListing = listing(module.browseDirectory, QDir::Dirs);
     addItems(kFolderItem, m_folderIcon);
     module.directoryListing = listing(module.browseDirectory, QDir::Files);
     addItems(kFileItem, m_fileIcon);
+    emit directoryListed();
 }
 
 void TForm1::LVListItemClick(QObject *, QListWidgetItem *Item)
@@ -494,6 +518,12 @@ void TForm1::LVListItemClick(QObject *, QListWidgetItem *Item)
         module.browseDirectory = kestrel::joinPath(module.browseDirectory, Item->text());
         UpDataFileList();
     } else {
+        // A pipe, socket or device is listed but never chosen: reading it would block or never end.
+        const QString reason = Item->data(kUnloadableRole).toString();
+        if (!reason.isEmpty()) {
+            LVList->clearSelection();   // not chosen: the confirm button still loads the earlier choice
+            throw std::runtime_error(QStringLiteral("%1\n%2").arg(reason, kestrel::joinPath(module.browseDirectory, Item->text())).toStdString());
+        }
         module.selectedSavePath = kestrel::joinPath(module.browseDirectory, Item->text());
     }
 }
@@ -515,6 +545,15 @@ void TForm1::ROKClick(QObject *)
 {
     // A load that stops is reported in the window's error box with the reader's human message,
     // and the run log records where it stopped.
+    const QString &path = testAndroidunt().selectedSavePath;
+    if (!path.isEmpty()) {
+        // Chosen as a file, since replaced by a pipe or a device: reading it would never end.
+        const QString reason = kestrel::unloadableReason(path);
+        if (!reason.isEmpty() && QFileInfo(path).exists()) {
+            reportLoadFailure(reason, path);
+            return;
+        }
+    }
     try {
         LoadDb();
     } catch (const kestrel::SaveError &e) {
@@ -593,10 +632,14 @@ void TForm1::completeLoad()
             width(column, 36);
     for (int column = 0; column < columns; ++column)
         m_chooser->applyTo(column);
+    m_loadedSave = testAndroidunt().selectedSavePath;
+    m_freeFilterCarried = !m_freeFilter.isEmpty();
     Button1Click(Button1);
     FDMemTable1.setSortText(QStringLiteral("%1:D").arg(QStringLiteral("PA")));
     selectCurrentRecord();
     Grid1->scrollToTop();
+    showFreeFilter();
+    emit saveLoaded();
 }
 
 // --- filter panel
@@ -627,6 +670,7 @@ void TForm1::showResultLine()
     GridResultText->setText(QStringLiteral("%1 找到球员: %2")
                                 .arg(kestrel::shortDateText(testAndroidunt().save.gameDate))
                                 .arg(FDMemTable1.recordCount()));
+    emit resultShown();
 }
 
 void TForm1::Button2Click(QObject *)
@@ -645,6 +689,7 @@ void TForm1::setFreeFilter(const QString &expression)
         m_freeFilter = previous;
         throw;
     }
+    m_freeFilterCarried = false;
     showFreeFilter();
 }
 
@@ -653,6 +698,7 @@ void TForm1::clearFreeFilter()
     if (m_freeFilter.isEmpty())
         return;
     m_freeFilter.clear();
+    m_freeFilterCarried = false;
     showFreeFilter();
     if (FDMemTable1.filterText() != m_panelExpression) {
         FDMemTable1.setFilterText(m_panelExpression);
@@ -668,9 +714,19 @@ void TForm1::showFreeFilter()
         FreeFilterButton->hide();
         return;
     }
-    // Short on the strip, so that the window keeps its width; the whole expression in the tooltip.
-    FreeFilterButton->setText(QStringLiteral("高级筛选 ✕"));
-    FreeFilterButton->setToolTip(QStringLiteral("高级筛选: %1\n点击清除").arg(m_freeFilter));
+    // The expression on the strip, cut at its end to the room the result line leaves, so that
+    // the window keeps its width; the whole expression in the tooltip. After a load that kept
+    // the free filter the strip says so.
+    const QString label = m_freeFilterCarried ? QStringLiteral("沿用高级筛选") : QStringLiteral("高级筛选");
+    const int room = std::max(60, Rectangle1->width() - GridResultText->sizeHint().width() - 40);
+    const QString shown = FreeFilterButton->fontMetrics().elidedText(
+        QStringLiteral("%1: %2").arg(label, m_freeFilter.simplified()), Qt::ElideRight, room);
+    FreeFilterButton->setText(shown + QStringLiteral(" ✕"));
+    FreeFilterButton->setToolTip(
+        (m_freeFilterCarried ? QStringLiteral("上一个存档的高级筛选仍在生效: %1\n点击清除")
+                             : QStringLiteral("高级筛选: %1\n点击清除"))
+            .arg(m_freeFilter));
+    FreeFilterButton->setAccessibleName(QStringLiteral("%1: %2").arg(label, m_freeFilter));
     FreeFilterButton->show();
 }
 

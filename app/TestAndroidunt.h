@@ -80,7 +80,21 @@ public:
     void clearFreeFilter();
     // The grid shows the table's current record as its selected row.
     void selectCurrentRecord();
+    // True from a load that found a free filter active until the free filter is set or cleared:
+    // the result strip says it was carried over to the new save.
+    bool freeFilterCarriedOver() const { return m_freeFilterCarried; }
+    // The save loaded last (empty before the first complete load).
+    const QString &loadedSavePath() const { return m_loadedSave; }
 
+signals:
+    // A load completed: the table holds the new save's rows, filtered and sorted.
+    void saveLoaded();
+    // The file browser was refilled from the browse directory.
+    void directoryListed();
+    // The result line was written: after every apply and after the free filter was cleared.
+    void resultShown();
+
+public:
     // --- published methods
     void UpDataFileList();
     void LoadDb();
@@ -122,6 +136,8 @@ private:
     QIcon m_folderIcon, m_fileIcon;
     QString m_freeFilter;        // blank: the table's filter is exactly the panel's
     QString m_panelExpression;   // the panel's part of the last apply
+    bool m_freeFilterCarried = false;
+    QString m_loadedSave;
 };
 
 // The one window of the program; set while it exists.

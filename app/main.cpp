@@ -1,4 +1,5 @@
 #include "TestAndroidunt.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     QApplication app(argc, argv);
+    kestrel::installChineseTranslations(app);
     TForm1 window;
     window.show();
     return app.exec();

@@ -46,7 +46,7 @@ void RadarChart::paintEvent(QPaintEvent *)
     const int axes = int(groups.size());
     if (axes < 3)
         return;
-    const int legendHeight = 18 * int((m_comparison.names.size() + 1) / 2) + 4;
+    const int legendHeight = 18 * int(m_comparison.names.size()) + 4;
     const QPointF centre(width() / 2.0, (height() - legendHeight) / 2.0 + 4);
     const double radius = std::min(width() / 2.0 - 60, (height() - legendHeight) / 2.0 - 30);
     // The outer ring: 20 for ratings on the usual scale, further out (in steps of 5) when a
@@ -86,40 +86,38 @@ void RadarChart::paintEvent(QPaintEvent *)
         p.setPen(QPen(playerColor(int(player)), 2));
         p.drawPolygon(poly);
     }
-    // Legend under the chart, two players a line.
+    // Legend under the chart, one player a line with the whole name.
     p.setBrush(Qt::NoBrush);
     for (size_t player = 0; player < m_comparison.names.size(); ++player) {
-        const double x = 10 + (player % 2) * (width() / 2.0);
-        const double y = height() - legendHeight + 18 * double(player / 2);
+        const double x = 10;
+        const double y = height() - legendHeight + 18 * double(player);
         p.fillRect(QRectF(x, y + 4, 12, 10), playerColor(int(player)));
         p.setPen(Qt::black);
-        p.drawText(QRectF(x + 18, y, width() / 2.0 - 30, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(m_comparison.names[player], Qt::ElideRight, width() / 2 - 30));
+        p.drawText(QRectF(x + 18, y, width() - 30, 18), Qt::AlignLeft | Qt::AlignVCenter, m_comparison.names[player]);
     }
 }
 
-ComparisonDialog::ComparisonDialog(const PlayerTable &table, const std::vector<int> &rows, QWidget *parent)
-    : QDialog(parent), m_comparison(scouting::compare(table, rows))
-{
-    setWindowTitle(QStringLiteral("对比"));
-    setSizeGripEnabled(true);
-    auto *whole = new QVBoxLayout(this);
-    auto *middle = new QHBoxLayout;
+namespace {
 
-    const auto &c = m_comparison;
-    m_grid = new QTableWidget(int(c.fields.size()), int(c.names.size()), this);
-    m_grid->setObjectName(QStringLiteral("comparisonTable"));
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
-    m_grid->verticalHeader()->setDefaultSectionSize(20);
+// The comparison's rows into `grid`: names (cut in the middle, whole in the tooltip) in the
+// players' colours, the best value of a row highlighted, the others with their distance.
+void fillTable(QTableWidget *grid, const scouting::Comparison &c)
+{
+    grid->setRowCount(int(c.fields.size()));
+    grid->setColumnCount(int(c.names.size()));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->horizontalHeader()->setTextElideMode(Qt::ElideMiddle);
     QStringList names;
     for (const QString &n : c.names)
         names << n;
-    m_grid->setHorizontalHeaderLabels(names);
+    grid->setHorizontalHeaderLabels(names);
     for (int col = 0; col < int(c.names.size()); ++col) {
-        auto *header = m_grid->horizontalHeaderItem(col);
+        auto *header = grid->horizontalHeaderItem(col);
         header->setForeground(RadarChart::playerColor(col));
         header->setFont(dialogFont(13, true));
+        header->setToolTip(c.names[size_t(col)]);
     }
     QStringList fieldNames;
     for (size_t r = 0; r < c.fields.size(); ++r) {
@@ -145,10 +143,31 @@ ComparisonDialog::ComparisonDialog(const PlayerTable &table, const std::vector<i
             } else if (ranked) {
                 item->setForeground(QColor(0x77, 0x77, 0x77));
             }
-            m_grid->setItem(int(r), int(i), item);
+            grid->setItem(int(r), int(i), item);
         }
     }
-    m_grid->setVerticalHeaderLabels(fieldNames);
+    grid->setVerticalHeaderLabels(fieldNames);
+}
+
+QString hintText()
+{
+    return QStringLiteral("绿色: 该行最佳 · 括号: 与最佳的差距 · 伤病越低越好");
+}
+
+} // namespace
+
+ComparisonDialog::ComparisonDialog(const PlayerTable &table, const std::vector<int> &rows, QWidget *parent)
+    : QDialog(parent), m_comparison(scouting::compare(table, rows))
+{
+    setWindowTitle(QStringLiteral("对比"));
+    setSizeGripEnabled(true);
+    auto *whole = new QVBoxLayout(this);
+    auto *middle = new QHBoxLayout;
+
+    const auto &c = m_comparison;
+    m_grid = new QTableWidget(this);
+    m_grid->setObjectName(QStringLiteral("comparisonTable"));
+    fillTable(m_grid, c);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_grid->setMinimumWidth(120 + 110 * int(c.names.size()));
     middle->addWidget(m_grid, 1);
@@ -159,7 +178,7 @@ ComparisonDialog::ComparisonDialog(const PlayerTable &table, const std::vector<i
     whole->addLayout(middle, 1);
 
     auto *buttons = new QHBoxLayout;
-    auto *hint = new QLabel(QStringLiteral("绿色: 该行最佳 · 括号: 与最佳的差距 · 伤病越低越好"), this);
+    auto *hint = new QLabel(hintText(), this);
     buttons->addWidget(hint);
     buttons->addStretch(1);
     pictureButton = new QPushButton(QStringLiteral("保存图片…"), this);
@@ -186,9 +205,53 @@ ComparisonDialog::ComparisonDialog(const PlayerTable &table, const std::vector<i
     resize(900, 680);
 }
 
+QImage ComparisonDialog::renderPicture(qreal scale) const
+{
+    if (scale <= 0)
+        scale = 2 * devicePixelRatioF();
+    // The whole comparison laid out afresh, never shown: every row, no scroll bars, no buttons.
+    QWidget page;
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.setAutoFillBackground(true);
+    page.setPalette(palette());
+    auto *whole = new QVBoxLayout(&page);
+    auto *middle = new QHBoxLayout;
+    auto *grid = new QTableWidget(&page);
+    grid->setObjectName(QStringLiteral("pictureTable"));
+    fillTable(grid, m_comparison);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setFocusPolicy(Qt::NoFocus);
+    const QFontMetrics names(dialogFont(13, true));
+    for (int col = 0; col < grid->columnCount(); ++col)
+        grid->setColumnWidth(col, std::clamp(names.horizontalAdvance(m_comparison.names[size_t(col)]) + 24, 110, 220));
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->resizeColumnToContents(-1);
+    int width = 2 * grid->frameWidth() + grid->verticalHeader()->sizeHint().width();
+    for (int col = 0; col < grid->columnCount(); ++col)
+        width += grid->columnWidth(col);
+    const int height = 2 * grid->frameWidth() + grid->horizontalHeader()->sizeHint().height()
+                       + grid->rowCount() * grid->verticalHeader()->defaultSectionSize();
+    grid->setFixedSize(width, height);
+    middle->addWidget(grid, 0, Qt::AlignTop);
+    auto *radar = new RadarChart(&page);
+    radar->setComparison(m_comparison);
+    radar->setFixedSize(360, std::min(height, 420));
+    middle->addWidget(radar, 0, Qt::AlignTop);
+    whole->addLayout(middle);
+    whole->addWidget(new QLabel(hintText(), &page));
+    page.show();
+    page.adjustSize();
+    QImage image((QSizeF(page.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    page.render(&image);
+    return image;
+}
+
 bool ComparisonDialog::savePicture(const QString &path)
 {
-    return grab().save(path, "PNG");
+    return renderPicture().save(path, "PNG");
 }
 
 bool ComparisonDialog::saveCsv(const QString &path)

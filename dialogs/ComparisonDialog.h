@@ -4,6 +4,7 @@
 #include "scouting/Comparison.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -39,6 +40,9 @@ public:
 
     const scouting::Comparison &comparison() const { return m_comparison; }
     QTableWidget *table() const { return m_grid; }
+    // The whole comparison (every row, the radar, no buttons or scroll bars) drawn at `scale`
+    // times its size; 0: twice the screen's resolution.
+    QImage renderPicture(qreal scale = 0) const;
     bool savePicture(const QString &path);
     bool saveCsv(const QString &path);
 

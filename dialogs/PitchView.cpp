@@ -55,7 +55,12 @@ void PitchView::paintEvent(QPaintEvent *)
     for (const scouting::PositionRating &r : m_ratings) {
         const QPointF c = placeOf(r.index);
         const QRectF disc(c - QPointF(kRadius, kRadius), QSizeF(2 * kRadius, 2 * kRadius));
-        p.setPen(r.best ? QPen(QColor(0xFF, 0xC8, 0x2E), 3) : QPen(Qt::white, 1.2));
+        // A dark outline first, so that a green badge reads on the green pitch; then the white
+        // ring (gold for the best positions).
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(0x10, 0x20, 0x10, 200), r.best ? 5.5 : 3.6));
+        p.drawEllipse(disc);
+        p.setPen(r.best ? QPen(QColor(0xFF, 0xC8, 0x2E), 3) : QPen(Qt::white, 1.6));
         p.setBrush(bandColor(scouting::bandOf(r.rating)));
         p.drawEllipse(disc);
         p.setPen(Qt::white);

@@ -37,18 +37,31 @@ ProfileDialog::ProfileDialog(const PlayerTable &table, QWidget *parent) : QDialo
 
 void ProfileDialog::build()
 {
-    auto *whole = new QVBoxLayout(this);
+    // Everything but the buttons lies on m_content, which "保存图片…" renders.
+    auto *outer = new QVBoxLayout(this);
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("profileContent"));
+    m_content->setAutoFillBackground(true);
+    auto *whole = new QVBoxLayout(m_content);
+    whole->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_content, 1);
 
     // Who: name, then the facts line.
-    m_name = new QLabel(this);
+    m_name = new QLabel(m_content);
     m_name->setObjectName(QStringLiteral("profileName"));
     m_name->setFont(dialogFont(20, true));
     m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_facts = new QLabel(this);
+    m_facts = new QLabel(m_content);
     m_facts->setWordWrap(true);
     m_facts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_saveName = new QLabel(m_content);
+    m_saveName->setObjectName(QStringLiteral("profileSave"));
+    m_saveName->setStyleSheet(QStringLiteral("color: #666666;"));
+    m_saveName->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_saveName->hide();
     whole->addWidget(m_name);
     whole->addWidget(m_facts);
+    whole->addWidget(m_saveName);
 
     // CA and PA on the 0-200 scale, the feet beside them.
     auto *abilities = new QGridLayout;
@@ -84,7 +97,7 @@ void ProfileDialog::build()
     middle->addLayout(pitchColumn);
     whole->addLayout(middle, 1);
 
-    whole->addWidget(bandLegend(this));
+    whole->addWidget(bandLegend(m_content));
 
     auto *buttons = new QHBoxLayout;
     previousButton = new QPushButton(QStringLiteral("◀ 上一个"), this);
@@ -102,7 +115,7 @@ void ProfileDialog::build()
     buttons->addWidget(copyButton);
     buttons->addWidget(pictureButton);
     buttons->addWidget(close);
-    whole->addLayout(buttons);
+    outer->addLayout(buttons);
 
     connect(previousButton, &QPushButton::clicked, this, &ProfileDialog::showPrevious);
     connect(nextButton, &QPushButton::clicked, this, &ProfileDialog::showNext);
@@ -153,9 +166,27 @@ QString ProfileDialog::profileText() const
     return scouting::profileText(m_profile);
 }
 
+void ProfileDialog::setSaveName(const QString &name)
+{
+    m_saveName->setText(QStringLiteral("存档: %1").arg(name));
+    m_saveName->setToolTip(name);
+    m_saveName->setVisible(!name.isEmpty());
+}
+
+QImage ProfileDialog::renderPicture(qreal scale) const
+{
+    if (scale <= 0)
+        scale = 2 * devicePixelRatioF();
+    QImage image((QSizeF(m_content->size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(m_content->palette().color(QPalette::Window));
+    m_content->render(&image);
+    return image;
+}
+
 bool ProfileDialog::savePicture(const QString &path)
 {
-    return grab().save(path, "PNG");
+    return renderPicture().save(path, "PNG");
 }
 
 void ProfileDialog::fill()

@@ -5,6 +5,7 @@
 #include "scouting/Profile.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -31,7 +32,13 @@ public:
     void showNext();
     void showPrevious();
     QString profileText() const;   // what "复制" puts on the clipboard
+    // The profile without its buttons, drawn at `scale` times its size; 0: twice the screen's
+    // resolution.
+    QImage renderPicture(qreal scale = 0) const;
     bool savePicture(const QString &path);
+    // The save the player comes from, shown under the facts line (hidden when empty).
+    void setSaveName(const QString &name);
+    QWidget *content() const { return m_content; }
 
     QPushButton *previousButton = nullptr, *nextButton = nullptr, *copyButton = nullptr,
                 *pictureButton = nullptr;
@@ -49,6 +56,8 @@ private:
     scouting::Profile m_profile;
     int m_record = -1;
 
+    QWidget *m_content = nullptr;
+    QLabel *m_saveName = nullptr;
     QLabel *m_name = nullptr, *m_facts = nullptr, *m_feet = nullptr, *m_step = nullptr;
     QProgressBar *m_ca = nullptr, *m_pa = nullptr;
     QLabel *m_caText = nullptr, *m_paText = nullptr;

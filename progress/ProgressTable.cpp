@@ -151,6 +151,12 @@ Progress buildProgress(const PlayerTable &first, const QDate &firstDate, const P
             row.setText(pfield::Status, statusText(pair.status()));
             if (pair.earlier >= 0)
                 copyCell(row, pfield::Club0, earlierColumns[field::Club], pair.earlier);
+            if (pair.status() == Status::Gone) {
+                // Like Club0: a gone player's earlier values are his <name>0; no change to show.
+                for (size_t k = 0; k < tracked.size(); ++k)
+                    if (present[size_t(tracked[k])])
+                        row.setInt(earlierField(int(k)), numbers[size_t(tracked[k])]);
+            }
             if (pair.status() == Status::Both) {
                 for (size_t k = 0; k < tracked.size(); ++k) {
                     const ColumnData &c = earlierColumns[tracked[k]];

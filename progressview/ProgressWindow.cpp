@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -23,10 +24,22 @@ namespace kestrel {
 
 using namespace progress;
 
+QString statusText(QStringView status)
+{
+    if (status == u"both")
+        return QStringLiteral("两档都有");
+    if (status == u"new")
+        return QStringLiteral("新增");
+    if (status == u"gone")
+        return QStringLiteral("消失");
+    return status.toString();
+}
+
 namespace {
 
 // The grid model with rises in green and falls in red in the change columns, and the status of
-// new players in blue and of gone ones in grey.
+// new players in blue and of gone ones in grey. The status reads in Chinese as the status choice
+// does (两档都有, 新增, 消失); the table, the filter language and the exports keep both/new/gone.
 class ChangeColours : public QIdentityProxyModel
 {
 public:
@@ -34,6 +47,16 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
+        if (role == Qt::DisplayRole && index.isValid() && index.column() == pfield::Status
+            && index.row() < m_table.recordCount())
+            return statusText(m_table.textView(m_table.rowAt(index.row()), pfield::Status));
+        // Dates in the window Kestrel adds are ISO (yyyy-MM-dd).
+        if (role == Qt::DisplayRole && index.isValid() && index.row() < m_table.recordCount()
+            && index.column() < m_table.fieldCount() && m_table.field(index.column()).type == FieldType::DateTime) {
+            const int row = m_table.rowAt(index.row());
+            return m_table.isNull(row, index.column()) ? QString()
+                                                       : m_table.dateValue(row, index.column()).toString(Qt::ISODate);
+        }
         if (role == Qt::ForegroundRole && index.isValid() && index.row() < m_table.recordCount()) {
             const int row = m_table.rowAt(index.row());
             const int sign = changeSign(m_table, row, index.column());
@@ -76,8 +99,11 @@ ProgressWindow::ProgressWindow(Progress progress, QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("球员进度 %1 → %2")
-                       .arg(QLocale().toString(report().earlierDate, QLocale::ShortFormat),
-                            QLocale().toString(report().laterDate, QLocale::ShortFormat)));
+                       .arg(report().earlierDate.toString(Qt::ISODate), report().laterDate.toString(Qt::ISODate)));
+    // Esc closes the window, as it closes every dialog.
+    auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     auto *layout = new QVBoxLayout(this);
 
     auto *summary = new QLabel(report().summaryZh(), this);
@@ -237,8 +263,9 @@ QWidget *ProgressWindow::openProfile(int record)
             return std::nullopt;
         const int row = table().rowAt(dialog->record());
         const int column = earlierOf[size_t(field)];
-        if (table().isNull(row, column))
-            return std::nullopt;   // a new or gone player: nothing to compare
+        // A new player has no earlier values; a gone one's are his only values: nothing to compare.
+        if (table().isNull(row, column) || table().textView(row, pfield::Status) == u"gone")
+            return std::nullopt;
         return table().intValue(row, column);
     });
     connect(dialog, &dialogs::ProfileDialog::recordShown, grid, [this](int shown) {

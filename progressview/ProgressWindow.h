@@ -14,6 +14,9 @@ namespace kestrel {
 
 class GridModel;
 
+// A progress status as the window shows it: 两档都有 (both), 新增 (new), 消失 (gone).
+QString statusText(QStringView status);
+
 // The progress of two saves: a grid of the progress table (click a header to sort, changes in
 // green when they rise and red when they fall), a free filter in the table's language, a status
 // choice, export of the shown columns like the player grid's, and a profile per player with its

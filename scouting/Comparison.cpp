@@ -132,4 +132,22 @@ std::vector<int> ComparisonList::rowsIn(const PlayerTable &table) const
     return rows;
 }
 
+std::vector<int> ComparisonList::keepIn(const PlayerTable &table)
+{
+    std::vector<bool> found(m_uids.size(), false);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        if (table.isNull(row, field::UID))
+            continue;
+        const int uid = table.intValue(row, field::UID);
+        for (size_t i = 0; i < m_uids.size(); ++i)
+            if (m_uids[i] == uid)
+                found[i] = true;
+    }
+    std::vector<int> kept, dropped;
+    for (size_t i = 0; i < m_uids.size(); ++i)
+        (found[i] ? kept : dropped).push_back(m_uids[i]);
+    m_uids = std::move(kept);
+    return dropped;
+}
+
 } // namespace kestrel::scouting

@@ -56,6 +56,9 @@ public:
 
     // The table rows of the listed UIDs, in list order; UIDs no longer in the table are skipped.
     std::vector<int> rowsIn(const PlayerTable &table) const;
+    // Keeps the UIDs that some row of `table` holds (filtered out or not), in their order, and
+    // drops the others; returns the dropped ones.
+    std::vector<int> keepIn(const PlayerTable &table);
 
 private:
     std::vector<int> m_uids;

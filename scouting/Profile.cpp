@@ -84,7 +84,9 @@ Profile profileOf(const PlayerTable &table, int row, const EarlierValues &earlie
     p.uid = table.isNull(row, field::UID) ? 0 : table.intValue(row, field::UID);
     p.name = table.valueText(row, field::Name);
     p.nation = table.valueText(row, field::Nation);
-    p.birthday = table.valueText(row, field::Brithday);
+    // ISO, as every date Kestrel adds (the grid keeps the short date format).
+    p.birthday = table.isNull(row, field::Brithday) ? QString()
+                                                     : table.dateValue(row, field::Brithday).toString(Qt::ISODate);
     p.club = table.valueText(row, field::Club);
     p.position = table.valueText(row, field::Position);
     p.age = table.isNull(row, field::Age) ? 0 : table.intValue(row, field::Age);

@@ -61,7 +61,8 @@ struct Profile
 {
     int row = -1;
     int uid = 0;
-    QString name, nation, birthday, club, position;
+    QString name, nation, club, position;
+    QString birthday;             // yyyy-MM-dd
     int age = 0;
     ProfileValue ca, pa, leftFoot, rightFoot;
     std::vector<ProfileGroup> groups;          // in ratingGroups() order

@@ -92,7 +92,7 @@ TEST(ProgressTable, MatchesByUidWithChangesAndStatus)
         {2, "both", "曼城", "曼城", "100", "18", "5", "1", "2"},
         {1, "both", "利物浦", "曼城", "150", "-9", "-2", "1", "0"},
         {0, "new", "曼城", "", "", "", "", "", ""},
-        {3, "gone", "曼城", "曼城", "", "", "", "", ""},
+        {3, "gone", "曼城", "曼城", "120", "", "", "", ""},   // CA0 like Club0: his earlier value
     };
     for (const Row &r : expected) {
         SCOPED_TRACE(r.row);
@@ -105,9 +105,10 @@ TEST(ProgressTable, MatchesByUidWithChangesAndStatus)
         EXPECT_EQ(value(t, r.row, "dAge"), QString::fromUtf8(r.dage));
         EXPECT_EQ(value(t, r.row, "d决心"), QString::fromUtf8(r.ddetermination));
     }
-    // A gone player keeps its earlier values in the player fields.
+    // A gone player keeps its earlier values in the player fields and in every <name>0.
     EXPECT_EQ(value(t, 3, "CA"), QStringLiteral("120"));
     EXPECT_EQ(value(t, 3, "Age"), QStringLiteral("36"));
+    EXPECT_EQ(value(t, 3, "Age0"), QStringLiteral("36"));
     EXPECT_EQ(p.report.both, 2);
     EXPECT_EQ(p.report.added, 1);
     EXPECT_EQ(p.report.gone, 1);

@@ -96,7 +96,8 @@ private slots:
             profile->showNext();
             const int row = t.rowAt(profile->record());
             const std::optional<int> expected =
-                t.isNull(row, CA0) ? std::nullopt : std::optional<int>(t.intValue(row, CA0));
+                t.isNull(row, CA0) || t.textValue(row, pfield::Status) == QStringLiteral("gone")
+                    ? std::nullopt : std::optional<int>(t.intValue(row, CA0));
             QCOMPARE(profile->profile().ca.earlier, expected);
         }
         profile->close();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "playertable/PanelFilter.h"
+
+#include <QStringList>
+#include <vector>
+
+// The window's aids (WindowAids.cpp) that tests reach without the window.
+namespace kestrel::additions {
+
+// The filters in force in words, one line each: the three ranges, the keywords, the pitch
+// markers above grey, the free filter. Shown over an empty grid.
+QStringList filtersInForce(const PanelSettings &panel, const QString &freeFilter);
+
+// The widths of the grid's text columns in a window `extra` pixels wider than its own: each
+// column's base width plus a share of the extra in proportion to what it lacks of its content
+// width, never beyond that. With no extra every width is its base width.
+std::vector<int> widenedColumns(const std::vector<int> &base, const std::vector<int> &content, int extra);
+
+} // namespace kestrel::additions
