@@ -101,7 +101,7 @@ TEST(FreeFilter, CountsWhatPassesBothWithoutTouchingTheTable)
     EXPECT_EQ(same.panelCount(), 4);
     EXPECT_EQ(same.count(u"Club = 'None'"_qs), 2);
     EXPECT_EQ(same.count(u"UID >= 3"_qs), 2);
-    EXPECT_EQ(same.count(u"UID = 1 or UID = 4"_qs), 2);   // records in descending order
+    EXPECT_EQ(same.count(u"UID = 1 or UID <= 2"_qs), 2);   // records in descending order
 
     EXPECT_EQ(table.filterText(), u"UID > 0"_qs);
     EXPECT_EQ(table.sortText(), u"UID:D"_qs);
