@@ -87,9 +87,8 @@ struct PlayerTable::Impl
     std::unique_ptr<FilterExpression> filter;
     bool filtered = false;
 
-    QString sortText;
-    int sortField = -1;
-    bool sortDescending = false;
+    QString sortText;                 // as given to setSortText, or printed from the keys
+    std::vector<SortKey> sortKeys;
 
     // The records, worked out when first needed after a change.
     mutable std::vector<int> view;
@@ -321,7 +320,7 @@ struct PlayerTable::Impl
     // (key, row number) and the 64-bit numbers are sorted, which gives the same order as a
     // stable sort by key over the rows in append order.
     template <typename Key>
-    void sortBy(std::vector<int> &rows, const Key *keys, const quint8 *nulls) const
+    static void sortBy(std::vector<int> &rows, const Key *keys, const quint8 *nulls, bool sortDescending)
     {
         // Nulls come before every value ascending and after every value descending.
         std::vector<int> nullRows;
@@ -340,9 +339,9 @@ struct PlayerTable::Impl
             }
             const qint64 range = high - low + 1;
             if (range <= std::max<qint64>(qint64(rows.size()) * 2, 1 << 16))
-                countingSort(rows, keys, low, high);
+                countingSort(rows, keys, low, high, sortDescending);
             else
-                packedSort(rows, keys);
+                packedSort(rows, keys, sortDescending);
         }
         if (!nullRows.empty())
             rows.insert(sortDescending ? rows.end() : rows.begin(), nullRows.begin(),
@@ -350,7 +349,7 @@ struct PlayerTable::Impl
     }
 
     template <typename Key>
-    void countingSort(std::vector<int> &rows, const Key *keys, qint64 low, qint64 high) const
+    static void countingSort(std::vector<int> &rows, const Key *keys, qint64 low, qint64 high, bool sortDescending)
     {
         const auto bucket = [&](int r) {
             return size_t(sortDescending ? high - qint64(keys[r]) : qint64(keys[r]) - low);
@@ -365,34 +364,46 @@ struct PlayerTable::Impl
         rows.swap(sorted);
     }
 
+    // Packs each key with the row's place in `rows` (not its number), so ties keep the order
+    // they come in: a sort by several keys is one such pass per key, the last key first.
     template <typename Key>
-    void packedSort(std::vector<int> &rows, const Key *keys) const
+    static void packedSort(std::vector<int> &rows, const Key *keys, bool sortDescending)
     {
         const quint32 flip = sortDescending ? 0xFFFFFFFFu : 0u;
         std::vector<quint64> packed(rows.size());
         for (size_t i = 0; i < rows.size(); ++i) {
             const qint32 key = qint32(keys[rows[i]]);
             const quint32 ordered = (quint32(key) ^ 0x80000000u) ^ flip;
-            packed[i] = (quint64(ordered) << 32) | quint32(rows[i]);
+            packed[i] = (quint64(ordered) << 32) | quint32(i);
         }
         std::sort(packed.begin(), packed.end());
+        std::vector<int> sorted(rows.size());
         for (size_t i = 0; i < rows.size(); ++i)
-            rows[i] = int(packed[i] & 0xFFFFFFFFu);
+            sorted[i] = rows[size_t(packed[i] & 0xFFFFFFFFu)];
+        rows.swap(sorted);
     }
 
+    // Orders `rows` by the keys, the first key first; rows equal on every key keep the order
+    // they come in (ascending row numbers: the load order).
     void sortRows(std::vector<int> &rows) const
     {
-        const Column &c = columns[size_t(sortField)];
+        for (auto key = sortKeys.rbegin(); key != sortKeys.rend(); ++key)
+            sortRowsBy(rows, key->field, key->descending);
+    }
+
+    void sortRowsBy(std::vector<int> &rows, int field, bool sortDescending) const
+    {
+        const Column &c = columns[size_t(field)];
         const quint8 *nulls = c.nullCount > 0 ? c.nulls.data() : nullptr;
         switch (c.type) {
         case FieldType::Integer:
-            sortBy(rows, c.ints.data(), nulls);
+            sortBy(rows, c.ints.data(), nulls, sortDescending);
             break;
         case FieldType::Byte:
-            sortBy(rows, c.bytes.data(), nulls);
+            sortBy(rows, c.bytes.data(), nulls, sortDescending);
             break;
         case FieldType::Text:
-            sortBy(rows, ranksOf(sortField, rows).data(), nulls);
+            sortBy(rows, ranksOf(field, rows).data(), nulls, sortDescending);
             break;
         case FieldType::DateTime: {
             // Every date of years 1..9999 fits; beyond that they tie at the ends.
@@ -401,7 +412,7 @@ struct PlayerTable::Impl
                 days[r] = qint32(std::clamp<qint64>(c.days[size_t(r)],
                                                     std::numeric_limits<qint32>::min(),
                                                     std::numeric_limits<qint32>::max()));
-            sortBy(rows, days.data(), nulls);
+            sortBy(rows, days.data(), nulls, sortDescending);
             break;
         }
         }
@@ -415,7 +426,7 @@ struct PlayerTable::Impl
         std::iota(view.begin(), view.end(), 0);
         if (filtered && filter)
             filter->narrow(view, [this](int f) { return columnData(f); });
-        if (sortField >= 0)
+        if (!sortKeys.empty())
             sortRows(view);
         viewValid = true;
         return view;
@@ -483,8 +494,7 @@ void PlayerTable::create()
     d->filter.reset();
     d->filtered = false;
     d->sortText.clear();
-    d->sortField = -1;
-    d->sortDescending = false;
+    d->sortKeys.clear();
     d->rowsChanged();
 }
 
@@ -862,32 +872,62 @@ bool PlayerTable::filtered() const
     return d->filtered;
 }
 
-void PlayerTable::setSortText(const QString &text)
+std::optional<SortKey> PlayerTable::parseSortKey(const QString &text) const
 {
     const QString trimmed = text.trimmed();
-    int sortField = -1;
-    bool descending = false;
-    if (!trimmed.isEmpty()) {
-        QString name = trimmed;
-        const qsizetype colon = trimmed.lastIndexOf(QLatin1Char(':'));
-        if (colon >= 0) {
-            const QString dir = trimmed.mid(colon + 1).trimmed();
-            if (dir.compare(QLatin1String("D"), Qt::CaseInsensitive) == 0)
-                descending = true;
-            else if (dir.compare(QLatin1String("A"), Qt::CaseInsensitive) != 0)
-                throw TableError(QStringLiteral("Sort text \"%1\": unknown direction \"%2\" "
-                                                "(D or A)").arg(text, dir).toStdString());
-            name = trimmed.left(colon).trimmed();
-        }
-        sortField = fieldIndex(name);
-        if (sortField < 0)
-            throw TableError(QStringLiteral("Sort text \"%1\": field \"%2\" not found")
-                                 .arg(text, name).toStdString());
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    SortKey key;
+    QString name = trimmed;
+    const qsizetype colon = trimmed.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        const QString dir = trimmed.mid(colon + 1).trimmed();
+        if (dir.compare(QLatin1String("D"), Qt::CaseInsensitive) == 0)
+            key.descending = true;
+        else if (dir.compare(QLatin1String("A"), Qt::CaseInsensitive) != 0)
+            throw TableError(QStringLiteral("Sort text \"%1\": unknown direction \"%2\" "
+                                            "(D or A)").arg(text, dir).toStdString());
+        name = trimmed.left(colon).trimmed();
     }
+    key.field = fieldIndex(name);
+    if (key.field < 0)
+        throw TableError(QStringLiteral("Sort text \"%1\": field \"%2\" not found")
+                             .arg(text, name).toStdString());
+    return key;
+}
+
+QString PlayerTable::sortKeyText(const SortKey &key) const
+{
+    return field(key.field).name + (key.descending ? QStringLiteral(":D") : QStringLiteral(":A"));
+}
+
+void PlayerTable::setSortText(const QString &text)
+{
+    const std::optional<SortKey> key = parseSortKey(text);
     d->sortText = text;
-    d->sortField = sortField;
-    d->sortDescending = descending;
+    d->sortKeys.clear();
+    if (key)
+        d->sortKeys.push_back(*key);
     d->recordsChanged();
+}
+
+void PlayerTable::setSortKeys(std::vector<SortKey> keys)
+{
+    QStringList texts;
+    for (const SortKey &key : keys) {
+        if (key.field < 0 || key.field >= fieldCount())
+            throw TableError(QStringLiteral("Sort key: no field %1 (the table has %2)")
+                                 .arg(key.field).arg(fieldCount()).toStdString());
+        texts << sortKeyText(key);
+    }
+    d->sortText = texts.join(QLatin1Char(','));
+    d->sortKeys = std::move(keys);
+    d->recordsChanged();
+}
+
+const std::vector<SortKey> &PlayerTable::sortKeys() const
+{
+    return d->sortKeys;
 }
 
 QString PlayerTable::sortText() const
