@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Columns.h"
 #include "FilterFault.h"
+#include "RowOrder.h"
 #include "Schema.h"
 
 #include <QDate>
@@ -16,8 +18,6 @@
 #include <vector>
 
 namespace kestrel {
-
-struct ColumnData;
 
 // A table error: a value out of range for its field, an unknown field in a sort text, ...
 class TableError : public std::runtime_error
@@ -37,14 +37,6 @@ public:
 
 private:
     std::shared_ptr<const FilterFault> m_fault;
-};
-
-// One key of a sort: a field (its position) and the direction.
-struct SortKey
-{
-    int field = -1;
-    bool descending = false;
-    bool operator==(const SortKey &) const = default;
 };
 
 // One value given to appendRow: none (null), an integer (integer and byte fields), a text, a date.
