@@ -154,6 +154,23 @@ BENCHMARK(BM_SortByPA)->Unit(benchmark::kMillisecond);
 void BM_SortByName(benchmark::State &state) { sortBench(state, QStringLiteral("Name:A"), false); }
 BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond);
 
+// kestrel-cli's --sort PA:desc,Age:asc,Name: three keys in one sort of the records.
+void BM_SortByThreeKeys(benchmark::State &state)
+{
+    PlayerTable &table = largeTable();
+    table.setFiltered(false);
+    const std::vector<SortKey> keys{{field::PA, true}, {field::Age, false}, {field::Name, false}};
+    table.setSortKeys(keys);
+    benchmark::DoNotOptimize(table.recordCount());   // the text keys are made once per column
+    for (auto _ : state) {
+        table.setSortKeys({});
+        table.setSortKeys(keys);
+        benchmark::DoNotOptimize(table.recordCount());
+    }
+    state.counters["records"] = table.recordCount();
+}
+BENCHMARK(BM_SortByThreeKeys)->Unit(benchmark::kMillisecond);
+
 // The load's last steps: the panel's filter, then PA descending.
 void BM_FilterThenSortByPA(benchmark::State &state)
 {

@@ -11,7 +11,6 @@
 #include "savefile/LoadMessages.h"
 #include "savefile/SaveData.h"
 
-#include <QRegularExpression>
 #include <memory>
 
 using namespace kestrel;
@@ -34,17 +33,6 @@ struct Options
     bool title = true;
     bool bom = false;
 };
-
-// An unknown field in a filter: the table's language reports it; the closest fields are added.
-QString filterMessage(const FilterError &e)
-{
-    QString message = e.message();
-    static const QRegularExpression unknown(QStringLiteral("unknown field \"([^\"]*)\""));
-    const QRegularExpressionMatch m = unknown.match(message);
-    if (m.hasMatch())
-        message += suggestionFor(m.captured(1));
-    return QStringLiteral("--filter: ") + message;
-}
 
 } // namespace
 
@@ -105,7 +93,7 @@ int runPlayers(const QStringList &args)
         try {
             parsedFilter = FilterExpression::parse(options.filter);   // checked before the load
         } catch (const FilterError &e) {
-            throw UsageError{filterMessage(e)};
+            throw UsageError{filterErrorMessage(e, playerFieldsHint())};
         }
     } catch (const UsageError &e) {
         printError(kCommand, e.message);

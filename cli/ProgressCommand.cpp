@@ -21,47 +21,24 @@ namespace {
 const QString kCommand = QStringLiteral("progress");
 const QString kDefaultColumns = QStringLiteral("Name,Age,Status,Club,Club0,CA,CA0,dCA,PA,dPA");
 
-// A progress field by name, in any case.
-int progressField(const QString &name, const QString &what)
-{
-    const std::vector<FieldDef> &fields = progressFields();
-    for (size_t f = 0; f < fields.size(); ++f)
-        if (fields[f].name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
-            return int(f);
-    throw UsageError{QStringLiteral("%1: unknown field %2 (the player fields, Status, Club0, <name>0 and d<name>; "
-                                    "docs/fields.md)").arg(what, name.trimmed())};
-}
+// Where the progress fields are listed, as the messages say it.
+const QString kFieldsHint = QStringLiteral("the player fields, Status, Club0, <name>0 and d<name>: docs/fields.md");
 
 // "Name,dCA" or "all": field positions in the order given.
 std::vector<int> progressColumns(const QString &list)
 {
-    std::vector<int> columns;
-    if (list.trimmed().compare(u"all", Qt::CaseInsensitive) == 0) {
-        for (int f = 0; f < int(progressFields().size()); ++f)
-            columns.push_back(f);
-        return columns;
+    if (list.trimmed().compare(u"all", Qt::CaseInsensitive) != 0) {
+        for (const QString &part : list.split(u','))
+            if (part.trimmed().isEmpty())
+                throw UsageError{QStringLiteral("--columns: an empty field name")};
     }
-    for (const QString &part : list.split(u',')) {
-        if (part.trimmed().isEmpty())
-            throw UsageError{QStringLiteral("--columns: an empty field name")};
-        const int f = progressField(part, QStringLiteral("--columns"));
-        if (std::find(columns.begin(), columns.end(), f) != columns.end())
-            throw UsageError{QStringLiteral("--columns: %1 is given twice").arg(progressFields()[size_t(f)].name)};
-        columns.push_back(f);
-    }
-    return columns;
+    return parseColumns(list, progressFields(), kFieldsHint);
 }
 
 // "dCA:desc,Age:asc,Name": the keys as the players command takes them, over the progress fields.
 std::vector<SortKey> progressSortKeys(const QString &text)
 {
-    return parseSortKeys(text, [](const QString &name) { return progressField(name, QStringLiteral("--sort")); });
-}
-
-// The table's own sort text for one key.
-QString sortText(const SortKey &key)
-{
-    return progressFields()[size_t(key.field)].name + (key.descending ? QStringLiteral(":D") : QStringLiteral(":A"));
+    return parseSortKeys(text, progressFields(), kFieldsHint);
 }
 
 } // namespace
@@ -126,10 +103,14 @@ int runProgress(const QStringList &args)
             throw UsageError{QStringLiteral("--format %1 needs --output FILE").arg(fmt)};
         // The filter is checked before the loads.
         PlayerTable check(progressFields());
-        applyQuery(check, query.filter, query.status, sortText(sortKeys.front()));
+        query.sort = check.sortKeyText(sortKeys.front());
+        applyQuery(check, query.filter, query.status, query.sort);
     } catch (const UsageError &e) {
         printError(kCommand, e.message);
         printError(kCommand, QStringLiteral("see kestrel-cli progress --help"));
+        return Usage;
+    } catch (const FilterError &e) {
+        printError(kCommand, filterErrorMessage(e, kFieldsHint));
         return Usage;
     } catch (const TableError &e) {
         printError(kCommand, QStringLiteral("--filter: ") + e.message());
@@ -151,9 +132,8 @@ int runProgress(const QStringList &args)
 
     Progress progress;
     try {
-        query.sort = sortText(sortKeys.front());
         progress = queryProgress(query);
-        // The first key is the table's own sort; more keys order the passing rows in a copy.
+        // The table sorts by every key at once.
         progress.table = sortTable(std::move(progress.table), sortKeys, shownColumns);
     } catch (const ProgressLoadError &e) {
         printError(kCommand, QStringLiteral("the load of %1 did not complete: %2").arg(e.path(), e.message()));

@@ -2,8 +2,6 @@
 
 #include "CliSupport.h"
 
-#include <QCollator>
-#include <QLocale>
 #include <algorithm>
 #include <numeric>
 
@@ -11,10 +9,13 @@ namespace kestrel::cli {
 
 std::vector<SortKey> parseSortKeys(const QString &text)
 {
-    return parseSortKeys(text, [](const QString &name) { return resolveField(name, QStringLiteral("--sort")); });
+    return parseSortKeys(text, playerFields(), playerFieldsHint());
 }
 
-std::vector<SortKey> parseSortKeys(const QString &text, const FieldResolver &fieldOf)
+namespace {
+
+// The keys' names (trimmed) and directions; names resolved by the caller.
+std::vector<SortKey> splitSortKeys(const QString &text, QStringList &names)
 {
     std::vector<SortKey> keys;
     for (const QString &part : text.split(u',')) {
@@ -32,136 +33,132 @@ std::vector<SortKey> parseSortKeys(const QString &text, const FieldResolver &fie
                                      .arg(name.mid(colon + 1).trimmed(), name)};
             name = name.left(colon).trimmed();
         }
-        key.field = fieldOf(name);
+        names << name;
         keys.push_back(key);
     }
     return keys;
 }
 
-namespace {
-
-// Rank of every row under one field, ascending, as the table's sort sees values: equal ranks
-// for values the sort cannot tell apart (nulls first, texts by collation).
-std::vector<qint32> ranksOf(PlayerTable &table, int field)
+struct Unknown
 {
-    table.setSortText(table.field(field).name + QStringLiteral(":A"));
-    const std::vector<int> &order = table.records();
-    std::vector<qint32> ranks(size_t(table.rowCount()), 0);
-    const FieldType type = table.field(field).type;
-    QCollator collator{QLocale()};
-    qint32 rank = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        const int row = order[i];
-        if (i > 0) {
-            const int prev = order[i - 1];
-            bool same = table.isNull(prev, field) == table.isNull(row, field);
-            if (same && !table.isNull(row, field)) {
-                switch (type) {
-                case FieldType::Integer:
-                case FieldType::Byte:
-                    same = table.intValue(prev, field) == table.intValue(row, field);
-                    break;
-                case FieldType::DateTime:
-                    same = table.dateValue(prev, field) == table.dateValue(row, field);
-                    break;
-                case FieldType::Text: {
-                    const QStringView a = table.textView(prev, field), b = table.textView(row, field);
-                    same = a == b || collator.compare(a, b) == 0;
-                    break;
-                }
-                }
-            }
-            if (!same)
-                ++rank;
-        }
-        ranks[size_t(row)] = rank;
-    }
-    return ranks;
+    QString name;
+    QStringList closest;
+};
+
+QString unknownFieldsMessage(const QString &what, const std::vector<Unknown> &unknown, const QString &hint)
+{
+    if (unknown.size() == 1)
+        return QStringLiteral("%1: unknown field \"%2\"; did you mean %3? (%4)")
+            .arg(what, unknown[0].name, unknown[0].closest.join(QStringLiteral(", ")), hint);
+    QStringList each;
+    for (const Unknown &u : unknown)
+        each << QStringLiteral("\"%1\" (did you mean %2?)").arg(u.name, u.closest.join(QStringLiteral(", ")));
+    return QStringLiteral("%1: unknown fields %2; %3").arg(what, each.join(QStringLiteral(", ")), hint);
 }
 
-// Copies `fields` of `row` into the row being built; the other cells stay empty.
-void copyRow(PlayerTable::RowBuilder &to, const PlayerTable &table, int row, const std::vector<int> &fields)
+int fieldNamed(const QString &name, std::span<const FieldDef> fields)
 {
-    for (int f : fields) {
-        if (table.isNull(row, f))
-            continue;
-        switch (table.field(f).type) {
-        case FieldType::Integer:
-        case FieldType::Byte:
-            to.setInt(f, table.intValue(row, f));
-            break;
-        case FieldType::Text:
-            to.setText(f, table.textView(row, f));
-            break;
-        case FieldType::DateTime:
-            to.setDate(f, table.dateValue(row, f));
-            break;
-        }
-    }
-    to.commit();
+    for (size_t f = 0; f < fields.size(); ++f)
+        if (fields[f].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(f);
+    return -1;
 }
 
 } // namespace
 
-std::unique_ptr<PlayerTable> sortTable(std::unique_ptr<PlayerTable> table, const std::vector<SortKey> &keys,
-                                       const std::vector<int> &fields)
+QString playerFieldsHint()
 {
-    if (keys.size() == 1) {
-        table->setSortText(table->field(keys[0].field).name + (keys[0].descending ? QStringLiteral(":D") : QStringLiteral(":A")));
-        return table;
-    }
-    const bool filtered = table->filtered();
-    table->setFiltered(false);
-    std::vector<std::vector<qint32>> ranks;
-    for (const SortKey &key : keys)
-        ranks.push_back(ranksOf(*table, key.field));
-    // The rows that pass the filter, in load order, then in the combined order.
-    table->setSortText(QString());
-    table->setFiltered(filtered);
-    std::vector<int> order = table->records();
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        for (size_t k = 0; k < keys.size(); ++k) {
-            const qint32 ra = ranks[k][size_t(a)], rb = ranks[k][size_t(b)];
-            if (ra != rb)
-                return keys[k].descending ? ra > rb : ra < rb;
-        }
-        return false;
-    });
+    return QStringLiteral("`kestrel-cli fields` lists all %1").arg(kFieldCount);
+}
 
-    // Only the fields to write (and the required UID) are copied: the filter has been applied.
-    std::vector<int> copied = fields;
-    if (std::find(copied.begin(), copied.end(), int(field::UID)) == copied.end())
-        copied.push_back(field::UID);
-    auto sorted = std::make_unique<PlayerTable>(table->fields());
-    sorted->create();
-    sorted->reserve(int(order.size()));
-    PlayerTable::RowBuilder builder(*sorted);
-    for (int row : order)
-        copyRow(builder, *table, row, copied);
-    table->close();
-    return sorted;
+std::vector<int> resolveFields(const QStringList &names, std::span<const FieldDef> fields, const QString &what,
+                               const QString &hint)
+{
+    std::vector<int> positions;
+    std::vector<Unknown> unknown;
+    for (const QString &name : names) {
+        const QString trimmed = name.trimmed();
+        const int f = fieldNamed(trimmed, fields);
+        if (f < 0)
+            unknown.push_back({trimmed, closestFieldNames(trimmed, fields)});
+        positions.push_back(f);
+    }
+    if (!unknown.empty())
+        throw UsageError{unknownFieldsMessage(what, unknown, hint)};
+    return positions;
+}
+
+std::vector<SortKey> parseSortKeys(const QString &text, std::span<const FieldDef> fields, const QString &hint)
+{
+    QStringList names;
+    std::vector<SortKey> keys = splitSortKeys(text, names);
+    const std::vector<int> positions = resolveFields(names, fields, QStringLiteral("--sort"), hint);
+    for (size_t k = 0; k < keys.size(); ++k)
+        keys[k].field = positions[k];
+    return keys;
+}
+
+std::vector<SortKey> parseSortKeys(const QString &text, const FieldResolver &fieldOf)
+{
+    QStringList names;
+    std::vector<SortKey> keys = splitSortKeys(text, names);
+    for (size_t k = 0; k < keys.size(); ++k)
+        keys[k].field = fieldOf(names[int(k)]);
+    return keys;
+}
+
+QString filterErrorMessage(const FilterError &error, const QString &hint)
+{
+    const FilterFault &fault = error.fault();
+    const QString prefix = QStringLiteral("--filter: ");
+    if (fault.reason != FilterFault::Reason::UnknownField || fault.unknownFields.empty())
+        return prefix + error.message();
+    const auto suggestion = [](const FilterFault::UnknownName &u) {
+        return u.closest.join(QStringLiteral(", "));
+    };
+    if (fault.unknownFields.size() == 1)
+        return prefix + error.message()
+               + QStringLiteral("; did you mean %1? (%2)").arg(suggestion(fault.unknownFields[0]), hint);
+    QStringList each;
+    for (const FilterFault::UnknownName &u : fault.unknownFields)
+        each << QStringLiteral("\"%1\" at position %2 (did you mean %3?)").arg(u.name).arg(u.position).arg(suggestion(u));
+    return prefix + QStringLiteral("Filter expression: unknown fields %1; %2").arg(each.join(QStringLiteral(", ")), hint);
+}
+
+std::unique_ptr<PlayerTable> sortTable(std::unique_ptr<PlayerTable> table, const std::vector<SortKey> &keys,
+                                       const std::vector<int> &)
+{
+    table->setSortKeys(keys);
+    return table;
 }
 
 std::vector<int> parseColumns(const QString &text)
 {
+    return parseColumns(text, playerFields(), playerFieldsHint());
+}
+
+std::vector<int> parseColumns(const QString &text, std::span<const FieldDef> fields, const QString &hint)
+{
     std::vector<int> columns;
     if (text.trimmed().compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) {
-        columns.resize(kFieldCount);
+        columns.resize(fields.size());
         std::iota(columns.begin(), columns.end(), 0);
         return columns;
     }
-    std::vector<bool> seen(kFieldCount, false);
+    QStringList names;
     for (const QString &part : text.split(u',')) {
-        if (part.trimmed().isEmpty())
-            continue;
-        const int field = resolveField(part, QStringLiteral("--columns"));
-        if (seen[size_t(field)])
-            throw UsageError{QStringLiteral("--columns: %1 is given twice").arg(playerFields()[size_t(field)].name)};
-        seen[size_t(field)] = true;
-        columns.push_back(field);
+        if (!part.trimmed().isEmpty())
+            names << part;
     }
-    if (columns.empty())
+    if (names.isEmpty())
         throw UsageError{QStringLiteral("--columns: no field given (name at least one, or all)")};
+    columns = resolveFields(names, fields, QStringLiteral("--columns"), hint);
+    std::vector<bool> seen(fields.size(), false);
+    for (int field : columns) {
+        if (seen[size_t(field)])
+            throw UsageError{QStringLiteral("--columns: %1 is given twice").arg(fields[size_t(field)].name)};
+        seen[size_t(field)] = true;
+    }
     return columns;
 }
 

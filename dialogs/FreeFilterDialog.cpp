@@ -8,29 +8,6 @@
 
 namespace kestrel::dialogs {
 
-namespace {
-
-// The parser's words for what it expected, in the window's language.
-QString expectedInChinese(const QString &expected)
-{
-    static const std::pair<const char16_t *, const char16_t *> words[] = {
-        {u"a field name", u"字段名"},
-        {u"condition", u"条件"},
-        {u"value", u"值"},
-        {u"a comparison operator or like", u"比较运算符 (= <> < > <= >=) 或 like"},
-        {u"and, or or the end", u"and、or 或结束"},
-        {u"a closing '", u"结束的单引号 '"},
-        {u"quoted pattern", u"带引号的模式 '…'"},
-        {u"number after the sign", u"符号后的数字"},
-    };
-    for (const auto &[english, chinese] : words)
-        if (expected == QString::fromUtf16(english))
-            return QString::fromUtf16(chinese);
-    return expected;
-}
-
-} // namespace
-
 FreeFilterDialog::FreeFilterDialog(const PlayerTable &table, const QString &panelExpression, const QString &current,
                                    QWidget *parent)
     : QDialog(parent), m_counter(table, panelExpression)
@@ -131,13 +108,11 @@ void FreeFilterDialog::update()
                            + QStringLiteral("<span style='background:#F4A7A0; color:#8B0000;'><b>%1</b></span>")
                                  .arg(at < text.size() ? text.mid(at, 1).toHtmlEscaped() : QStringLiteral("▲"))
                            + text.mid(at + 1).toHtmlEscaped();
-    QString what = QStringLiteral("第 %1 个字符处有误").arg(m_check.position);
-    if (!m_check.expected.isEmpty())
-        what += QStringLiteral("，应为: %1").arg(expectedInChinese(m_check.expected).toHtmlEscaped());
     m_errorLabel->setText(QStringLiteral("<span style='font-family:monospace'>%1</span><br>"
                                          "<span style='color:#B00000'>%2</span><br>"
                                          "<span style='color:#777'>%3</span>")
-                              .arg(marked, what, m_check.message.toHtmlEscaped()));
+                              .arg(marked, scouting::filterFaultText(m_check.fault).toHtmlEscaped(),
+                                   m_check.message.toHtmlEscaped()));
     m_countLabel->setText(QStringLiteral("表达式有误，不会应用"));
     m_countLabel->setStyleSheet(QStringLiteral("color: #B00000;"));
     applyButton->setEnabled(false);

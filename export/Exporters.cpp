@@ -1,6 +1,5 @@
 #include "Exporters.h"
 
-#include "playertable/FilterExpression.h"
 
 #include "OutputFile.h"
 #include "TextEncoding.h"

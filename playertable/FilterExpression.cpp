@@ -22,10 +22,22 @@ struct Token
     int pos = 1;         // character position, from 1
 };
 
-[[noreturn]] void fail(const QString &what, int pos)
+using Reason = FilterFault::Reason;
+using Expected = FilterFault::Expected;
+
+[[noreturn]] void fail(FilterFault fault)
 {
-    throw FilterError(QStringLiteral("Filter expression: %1 at position %2").arg(what).arg(pos)
-                          .toStdString());
+    throw FilterError(std::move(fault));
+}
+
+FilterFault fault(Reason reason, int pos, Expected expected = Expected::Nothing, const QString &found = {})
+{
+    FilterFault f;
+    f.reason = reason;
+    f.position = pos;
+    f.expected = expected;
+    f.found = found;
+    return f;
 }
 
 bool isIdentStart(QChar c)
@@ -78,11 +90,10 @@ std::vector<Token> tokenize(const QString &s)
                 value += s[j++];
             }
             if (!closed)
-                fail(isString ? QStringLiteral("unclosed string literal (no closing ')")
-                              : QStringLiteral("unclosed field name (no closing \")"),
-                     t.pos);
+                fail(isString ? fault(Reason::UnclosedString, t.pos, Expected::ClosingQuote)
+                              : fault(Reason::UnclosedName, t.pos, Expected::ClosingDoubleQuote));
             if (!isString && value.isEmpty())
-                fail(QStringLiteral("empty field name"), t.pos);
+                fail(fault(Reason::EmptyName, t.pos, Expected::FieldName));
             t.kind = isString ? Tok::String : Tok::QuotedIdent;
             t.text = value;
             i = j;
@@ -92,12 +103,12 @@ std::vector<Token> tokenize(const QString &s)
             while (j < n && s[j].unicode() >= '0' && s[j].unicode() <= '9') {
                 const int d = s[j].unicode() - '0';
                 if (v > (std::numeric_limits<qint64>::max() - d) / 10)
-                    fail(QStringLiteral("number too large"), t.pos);
+                    fail(fault(Reason::NumberTooLarge, t.pos));
                 v = v * 10 + d;
                 ++j;
             }
             if (j < n && isIdentPart(s[j]))
-                fail(QStringLiteral("malformed number \"%1\"").arg(s.mid(i, j + 1 - i)), t.pos);
+                fail(fault(Reason::MalformedNumber, t.pos, Expected::Nothing, quoted(s.mid(i, j + 1 - i))));
             t.kind = Tok::Number;
             t.number = v;
             t.text = s.mid(i, j - i);
@@ -149,7 +160,7 @@ std::vector<Token> tokenize(const QString &s)
             } else if (c == QLatin1Char('-')) {
                 t.kind = Tok::Minus;
             } else {
-                fail(QStringLiteral("unexpected character '%1'").arg(c), t.pos);
+                fail(fault(Reason::UnexpectedCharacter, t.pos, Expected::Nothing, QLatin1Char('\'') + c + QLatin1Char('\'')));
             }
             t.text = s.mid(i, len);
             i += len;
@@ -401,10 +412,39 @@ QString typeName(FieldType type)
     return {};
 }
 
-// Every parenthesis and every `not` is one level of recursion in the parser, the evaluator and the
-// tree's destructor. A text nested deeper than any real filter gets a FilterError instead of
-// overflowing the stack (a command-line filter can hold 100,000 parentheses).
-constexpr int kMaxNesting = 256;
+// The English wording of one fault, without the position.
+QString englishReason(const FilterFault &f)
+{
+    const QString found = f.found.isEmpty() ? QStringLiteral("the end of the expression") : f.found;
+    switch (f.reason) {
+    case Reason::UnclosedString: return QStringLiteral("unclosed string literal (no closing ')");
+    case Reason::UnclosedName: return QStringLiteral("unclosed field name (no closing \")");
+    case Reason::EmptyName: return QStringLiteral("empty field name");
+    case Reason::NumberTooLarge: return QStringLiteral("number too large");
+    case Reason::MalformedNumber: return QStringLiteral("malformed number %1").arg(f.found);
+    case Reason::UnexpectedCharacter: return QStringLiteral("unexpected character %1").arg(f.found);
+    case Reason::ExtraAfterCondition: return QStringLiteral("unexpected %1 after a complete condition").arg(f.found);
+    case Reason::TooDeep:
+        return QStringLiteral("parentheses and \"not\" nested more than %1 deep").arg(kMaxFilterNesting);
+    case Reason::UnclosedParenthesis:
+        return QStringLiteral("expected ')' to close the '(' at position %1, found %2").arg(f.openedAt).arg(found);
+    case Reason::MissingCondition: return QStringLiteral("missing condition at the end of the expression");
+    case Reason::ExpectedFieldName: return QStringLiteral("expected a field name, found %1").arg(found);
+    case Reason::UnknownField: return QStringLiteral("unknown field %1").arg(quoted(f.field));
+    case Reason::MissingPattern: return QStringLiteral("missing quoted pattern after like, found %1").arg(found);
+    case Reason::LikeNeedsText:
+        return QStringLiteral("like needs a text field, but %1 is %2 field").arg(quoted(f.field), typeName(f.fieldType));
+    case Reason::ExpectedOperator:
+        return QStringLiteral("expected a comparison operator or like after %1, found %2").arg(quoted(f.field), found);
+    case Reason::MissingNumber: return QStringLiteral("missing number after the sign, found %1").arg(found);
+    case Reason::NumberForNonNumber:
+        return QStringLiteral("%1 is %2 field and cannot be compared with a number").arg(quoted(f.field), typeName(f.fieldType));
+    case Reason::TextForNonText:
+        return QStringLiteral("%1 is %2 field and cannot be compared with a text").arg(quoted(f.field), typeName(f.fieldType));
+    case Reason::MissingValue: return QStringLiteral("missing value after \"%1\", found %2").arg(f.after, found);
+    }
+    return {};
+}
 
 class Parser
 {
@@ -412,13 +452,22 @@ public:
     Parser(std::vector<Token> tokens, std::span<const FieldDef> fields)
         : m_tokens(std::move(tokens)), m_fields(fields) {}
 
+    // Parses the whole text. A fault is reported where it is, except that every unknown field
+    // before it (or in the whole text when nothing else is wrong) is reported instead, all at once.
     std::unique_ptr<Node> parseAll()
     {
-        auto root = parseOr();
-        if (peek().kind != Tok::End) {
-            const Token &t = peek();
-            fail(QStringLiteral("unexpected \"%1\" after a complete condition").arg(t.text), t.pos);
+        std::unique_ptr<Node> root;
+        try {
+            root = parseOr();
+            if (peek().kind != Tok::End) {
+                const Token &t = peek();
+                fail(fault(Reason::ExtraAfterCondition, t.pos, Expected::AndOrEnd, describe(t)));
+            }
+        } catch (const FilterError &) {
+            failWithUnknownFields();
+            throw;
         }
+        failWithUnknownFields();
         return root;
     }
 
@@ -426,13 +475,24 @@ private:
     const Token &peek() const { return m_tokens[m_at]; }
     const Token &take() { return m_tokens[m_at < m_tokens.size() - 1 ? m_at++ : m_at]; }
 
+    // The token as written, quoted; empty for the end.
     static QString describe(const Token &t)
     {
         if (t.kind == Tok::End)
-            return QStringLiteral("the end of the expression");
+            return {};
         if (t.kind == Tok::String)
             return QLatin1Char('\'') + t.text + QLatin1Char('\'');
         return quoted(t.text);
+    }
+
+    void failWithUnknownFields()
+    {
+        if (m_unknown.empty())
+            return;
+        FilterFault f = fault(Reason::UnknownField, m_unknown.front().position, Expected::FieldName);
+        f.field = m_unknown.front().name;
+        f.unknownFields = std::move(m_unknown);
+        fail(std::move(f));
     }
 
     std::unique_ptr<Node> parseChain(Tok joiner, Node::Kind kind,
@@ -454,14 +514,17 @@ private:
     std::unique_ptr<Node> parseOr() { return parseChain(Tok::Or, Node::Kind::Or, &Parser::parseAnd); }
     std::unique_ptr<Node> parseAnd() { return parseChain(Tok::And, Node::Kind::And, &Parser::parseNot); }
 
-    // Counts one nesting level while it lives.
+    // Counts one nesting level while it lives. Every parenthesis and every `not` is one level of
+    // recursion in the parser, the evaluator and the tree's destructor: a text nested deeper than
+    // any real filter gets a FilterError instead of overflowing the stack (a command-line filter
+    // can hold 100,000 parentheses).
     class Level
     {
     public:
         Level(Parser &parser, int pos) : m_parser(parser)
         {
-            if (++m_parser.m_depth > kMaxNesting)
-                fail(QStringLiteral("parentheses and \"not\" nested more than %1 deep").arg(kMaxNesting), pos);
+            if (++m_parser.m_depth > kMaxFilterNesting)
+                fail(fault(Reason::TooDeep, pos));
         }
         ~Level() { --m_parser.m_depth; }
         Level(const Level &) = delete;
@@ -482,28 +545,42 @@ private:
         return node;
     }
 
+    [[noreturn]] static void failOnType(Reason reason, const FieldDef &def, int pos)
+    {
+        FilterFault f = fault(reason, pos);
+        f.field = def.name;
+        f.fieldType = def.type;
+        fail(std::move(f));
+    }
+
     std::unique_ptr<Node> parsePrimary()
     {
         const Token t = take();
         if (t.kind == Tok::LParen) {
             const Level level(*this, t.pos);
             auto inner = parseOr();
-            if (peek().kind != Tok::RParen)
-                fail(QStringLiteral("expected ')' to close the '(' at position %1, found %2")
-                         .arg(t.pos).arg(describe(peek())),
-                     peek().pos);
+            if (peek().kind != Tok::RParen) {
+                FilterFault f = fault(Reason::UnclosedParenthesis, peek().pos, Expected::ClosingParenthesis,
+                                      describe(peek()));
+                f.openedAt = t.pos;
+                fail(std::move(f));
+            }
             take();
             return inner;
         }
         if (t.kind == Tok::End)
-            fail(QStringLiteral("missing condition at the end of the expression"), t.pos);
+            fail(fault(Reason::MissingCondition, t.pos, Expected::Condition));
         if (t.kind != Tok::Ident && t.kind != Tok::QuotedIdent)
-            fail(QStringLiteral("expected a field name, found %1").arg(describe(t)), t.pos);
+            fail(fault(Reason::ExpectedFieldName, t.pos, Expected::FieldName, describe(t)));
 
         const int field = lookUpField(t.text, m_fields);
-        if (field < 0)
-            fail(QStringLiteral("unknown field %1").arg(quoted(t.text)), t.pos);
-        const FieldDef &def = m_fields[size_t(field)];
+        if (field < 0) {
+            // Noted, and the parse goes on to find the other unknown names.
+            m_unknown.push_back({t.text, t.pos, closestFieldNames(t.text, m_fields)});
+        }
+        static const FieldDef kUnknown{QString(), FieldType::Integer, 0, false};
+        const FieldDef &def = field < 0 ? kUnknown : m_fields[size_t(field)];
+        const bool known = field >= 0;
 
         auto node = std::make_unique<Node>();
         node->field = field;
@@ -515,21 +592,18 @@ private:
             }
             const Token pattern = take();
             if (pattern.kind != Tok::String)
-                fail(QStringLiteral("missing quoted pattern after like, found %1")
-                         .arg(describe(pattern)),
-                     pattern.pos);
-            if (def.type != FieldType::Text)
-                fail(QStringLiteral("like needs a text field, but %1 is %2 field")
-                         .arg(quoted(def.name), typeName(def.type)),
-                     t.pos);
+                fail(fault(Reason::MissingPattern, pattern.pos, Expected::Pattern, describe(pattern)));
+            if (known && def.type != FieldType::Text)
+                failOnType(Reason::LikeNeedsText, def, t.pos);
             node->kind = Node::Kind::Like;
             node->like = std::make_unique<LikePattern>(pattern.text);
             return node;
         }
-        if (op.kind != Tok::Compare)
-            fail(QStringLiteral("expected a comparison operator or like after %1, found %2")
-                     .arg(quoted(t.text), describe(op)),
-                 op.pos);
+        if (op.kind != Tok::Compare) {
+            FilterFault f = fault(Reason::ExpectedOperator, op.pos, Expected::Operator, describe(op));
+            f.field = t.text;
+            fail(std::move(f));
+        }
         node->cmp = op.cmp;
 
         Token value = take();
@@ -538,38 +612,70 @@ private:
             negative = value.kind == Tok::Minus;
             value = take();
             if (value.kind != Tok::Number)
-                fail(QStringLiteral("missing number after the sign, found %1").arg(describe(value)),
-                     value.pos);
+                fail(fault(Reason::MissingNumber, value.pos, Expected::Number, describe(value)));
         }
         if (value.kind == Tok::Number) {
-            if (def.type != FieldType::Integer && def.type != FieldType::Byte)
-                fail(QStringLiteral("%1 is %2 field and cannot be compared with a number")
-                         .arg(quoted(def.name), typeName(def.type)),
-                     t.pos);
+            if (known && def.type != FieldType::Integer && def.type != FieldType::Byte)
+                failOnType(Reason::NumberForNonNumber, def, t.pos);
             node->kind = Node::Kind::IntCompare;
             node->number = negative ? -value.number : value.number;
             return node;
         }
         if (value.kind == Tok::String) {
-            if (def.type != FieldType::Text)
-                fail(QStringLiteral("%1 is %2 field and cannot be compared with a text")
-                         .arg(quoted(def.name), typeName(def.type)),
-                     t.pos);
+            if (known && def.type != FieldType::Text)
+                failOnType(Reason::TextForNonText, def, t.pos);
             node->kind = Node::Kind::TextCompare;
             node->text = value.text;
             return node;
         }
-        fail(QStringLiteral("missing value after \"%1\", found %2").arg(op.text, describe(value)),
-             value.pos);
+        FilterFault f = fault(Reason::MissingValue, value.pos, Expected::Value, describe(value));
+        f.after = op.text;
+        fail(std::move(f));
     }
 
     std::vector<Token> m_tokens;
     std::span<const FieldDef> m_fields;
     size_t m_at = 0;
     int m_depth = 0;
+    std::vector<FilterFault::UnknownName> m_unknown;
 };
 
 } // namespace
+
+QString englishExpected(FilterFault::Expected expected)
+{
+    switch (expected) {
+    case Expected::Nothing: return {};
+    case Expected::FieldName: return QStringLiteral("a field name");
+    case Expected::Operator: return QStringLiteral("a comparison operator or like");
+    case Expected::Value: return QStringLiteral("value");
+    case Expected::Number: return QStringLiteral("number after the sign");
+    case Expected::Pattern: return QStringLiteral("quoted pattern");
+    case Expected::ClosingParenthesis: return QStringLiteral("')'");
+    case Expected::AndOrEnd: return QStringLiteral("and, or or the end");
+    case Expected::ClosingQuote: return QStringLiteral("a closing '");
+    case Expected::ClosingDoubleQuote: return QStringLiteral("a closing \"");
+    case Expected::Condition: return QStringLiteral("condition");
+    }
+    return {};
+}
+
+QString englishMessage(const FilterFault &fault)
+{
+    QString message = QStringLiteral("Filter expression: ");
+    if (fault.reason == Reason::UnknownField && fault.unknownFields.size() > 1) {
+        QStringList each;
+        for (const FilterFault::UnknownName &u : fault.unknownFields)
+            each << QStringLiteral("%1 at position %2").arg(quoted(u.name)).arg(u.position);
+        return message + QStringLiteral("unknown fields ") + each.join(QStringLiteral(", "));
+    }
+    return message + QStringLiteral("%1 at position %2").arg(englishReason(fault)).arg(fault.position);
+}
+
+FilterError::FilterError(FilterFault fault)
+    : TableError(englishMessage(fault).toStdString()), m_fault(std::make_shared<FilterFault>(std::move(fault)))
+{
+}
 
 FilterExpression::FilterExpression() = default;
 FilterExpression::~FilterExpression() = default;

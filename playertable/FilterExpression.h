@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Columns.h"
 #include "Schema.h"
 
 #include <QDate>
@@ -11,24 +12,6 @@
 #include <vector>
 
 namespace kestrel {
-
-// The storage of one column as the filter reads it; only the pointer of the column's type is
-// set. `nulls` is null when the column holds no null value.
-struct ColumnData
-{
-    FieldType type = FieldType::Integer;
-    const qint32 *ints = nullptr;
-    const qint8 *bytes = nullptr;
-    const char16_t *chars = nullptr;     // texts: row r is chars[offsets[r]] .. chars[offsets[r + 1]]
-    const quint32 *offsets = nullptr;
-    const qint64 *days = nullptr;        // dates as Julian day numbers
-    const quint8 *nulls = nullptr;
-
-    QStringView text(int row) const
-    {
-        return QStringView(chars + offsets[row], qsizetype(offsets[row + 1] - offsets[row]));
-    }
-};
 
 using ColumnLookup = std::function<ColumnData(int field)>;
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Columns.h"
+#include "FilterFault.h"
+#include "RowOrder.h"
 #include "Schema.h"
 
 #include <QDate>
@@ -8,14 +11,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <variant>
 #include <vector>
 
 namespace kestrel {
-
-struct ColumnData;
 
 // A table error: a value out of range for its field, an unknown field in a sort text, ...
 class TableError : public std::runtime_error
@@ -26,11 +28,15 @@ public:
 };
 
 // A filter expression that does not parse or names an unknown field; the message says what is
-// wrong and at which character position (counted from 1).
+// wrong and at which character position (counted from 1), and fault() says it as data.
 class FilterError : public TableError
 {
 public:
-    using TableError::TableError;
+    explicit FilterError(FilterFault fault);
+    const FilterFault &fault() const { return *m_fault; }
+
+private:
+    std::shared_ptr<const FilterFault> m_fault;
 };
 
 // One value given to appendRow: none (null), an integer (integer and byte fields), a text, a date.
@@ -195,9 +201,18 @@ public:
     void setFiltered(bool on);
     bool filtered() const;
 
-    // --- sort: "FIELD:D" or "FIELD:A"; "" restores append order. Stable: ties keep append order.
-    void setSortText(const QString &text);           // throws TableError on an unknown field
+    // --- sort: by keys, the first key first; no key restores append order. Stable: rows equal
+    // on every key keep append order.
+    void setSortKeys(std::vector<SortKey> keys);     // throws TableError on a field out of range
+    const std::vector<SortKey> &sortKeys() const;
+    // The same as text, one key: "FIELD:D" or "FIELD:A" (a name alone sorts ascending); "" sorts
+    // by no key. Throws TableError on an unknown field or direction.
+    void setSortText(const QString &text);
+    // The text given to setSortText, or the keys as "PA:D,Age:A" after setSortKeys.
     QString sortText() const;
+    // The sort text of one key, and back; "" gives no key.
+    QString sortKeyText(const SortKey &key) const;
+    std::optional<SortKey> parseSortKey(const QString &text) const;
 
     // --- records: rows that pass the filter, in sort order
     int recordCount() const;

@@ -1,5 +1,8 @@
 #include "Schema.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace kestrel {
 
 const std::array<FieldDef, kFieldCount> &playerFields()
@@ -43,6 +46,57 @@ const std::array<QString, 15> &positionNames()
         QStringLiteral("DR"), QStringLiteral("DM"), QStringLiteral("ML"), QStringLiteral("MC"),
         QStringLiteral("MR"), QStringLiteral("FL"), QStringLiteral("AM"), QStringLiteral("FR"),
         QStringLiteral("ST"), QStringLiteral("WL"), QStringLiteral("WR")};
+    return names;
+}
+
+namespace {
+
+int editDistance(const QString &a, const QString &b)
+{
+    // Optimal string alignment distance over three rows.
+    std::vector<int> row(size_t(b.size()) + 1), prev, prevPrev;
+    for (size_t j = 0; j < row.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        prevPrev = prev;
+        prev = row;
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int up = row[size_t(j)];
+            row[size_t(j)] = std::min({up + 1, row[size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            // Two neighbours swapped ("nmae") count as one edit.
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                row[size_t(j)] = std::min(row[size_t(j)], prevPrev[size_t(j - 2)] + 1);
+            diagonal = up;
+        }
+    }
+    return row.back();
+}
+
+} // namespace
+
+QStringList closestFieldNames(const QString &name, std::span<const FieldDef> fields, int count)
+{
+    const QString wanted = name.trimmed().toLower();
+    struct Scored { int score; int field; };
+    std::vector<Scored> scored;
+    for (int i = 0; i < int(fields.size()); ++i) {
+        const QString candidate = fields[size_t(i)].name.toLower();
+        int score = editDistance(wanted, candidate);
+        // A name that starts or holds what was typed ("nat" -> Nation) is as close as one edit.
+        if (!wanted.isEmpty() && candidate.contains(wanted))
+            score = std::min(score, 1);
+        scored.push_back({score, i});
+    }
+    std::stable_sort(scored.begin(), scored.end(), [](const Scored &a, const Scored &b) { return a.score < b.score; });
+    QStringList names;
+    for (const Scored &s : scored) {
+        // The best matches only: a typo names its field, not every field as far away.
+        if (names.size() >= count || s.score > scored.front().score)
+            break;
+        names << fields[size_t(s.field)].name;
+    }
     return names;
 }
 

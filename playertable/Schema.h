@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <span>
 
 namespace kestrel {
 
@@ -31,6 +33,10 @@ inline constexpr int PlayerOffset = 69;       // 球员属性
 
 // The 70 fields of the player table, in order.
 const std::array<FieldDef, kFieldCount> &playerFields();
+
+// The names of `fields` closest to `name` (edit distance, case-blind; a name holding what was
+// typed counts as one edit), best first: the best matches only, at most `count`.
+QStringList closestFieldNames(const QString &name, std::span<const FieldDef> fields, int count = 3);
 
 // Position names by rating index: GK, SW, DL, DC, DR, DM, ML, MC, MR, FL, AM, FR, ST, WL, WR.
 const std::array<QString, 15> &positionNames();

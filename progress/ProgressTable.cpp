@@ -1,6 +1,5 @@
 #include "ProgressTable.h"
 
-#include "playertable/FilterExpression.h"
 #include "playertable/LoadPath.h"
 #include "savefile/RunLog.h"
 #include "savefile/SaveData.h"

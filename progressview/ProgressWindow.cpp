@@ -3,6 +3,7 @@
 #include "dialogs/ProfileDialog.h"
 #include "export/Exporters.h"
 #include "export/XlsxExport.h"
+#include "scouting/FreeFilter.h"
 #include "search/GridModel.h"
 
 #include <QCheckBox>
@@ -183,6 +184,11 @@ bool ProgressWindow::applyFilter()
     const StatusChoice status = choices[std::clamp(statusBox->currentIndex(), 0, 3)];
     try {
         applyQuery(table(), filterEdit->text(), status, table().sortText());
+    } catch (const FilterError &e) {
+        // The reason in the window's words at its position, the table's message after it.
+        resultText->setText(QStringLiteral("筛选有误: %1  (%2)").arg(scouting::filterFaultText(e.fault()), e.message()));
+        resultText->setStyleSheet(QStringLiteral("color: #c00000;"));
+        return false;
     } catch (const TableError &e) {
         resultText->setText(QStringLiteral("筛选有误: %1").arg(e.message()));
         resultText->setStyleSheet(QStringLiteral("color: #c00000;"));

@@ -1,6 +1,5 @@
 #include "FreeFilter.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <numeric>
@@ -21,28 +20,102 @@ FilterCheck checkFilter(const QString &expression)
     FilterCheck check;
     try {
         FilterExpression::parse(expression);
-        return check;
     } catch (const FilterError &e) {
         check.ok = false;
+        check.fault = e.fault();
+        check.position = check.fault.position;
+        check.expected = englishExpected(check.fault.expected);
         check.message = e.message();
     }
-    static const QRegularExpression at(QStringLiteral(" at position (\\d+)$"));
-    const QRegularExpressionMatch m = at.match(check.message);
-    check.position = m.hasMatch() ? m.captured(1).toInt() : 1;
-    // The parser's messages read "expected X, found Y", "missing X after ...", "unknown field X".
-    static const QRegularExpression expected(QStringLiteral("(?<![a-z])expected (.+?)(?:, found | after | to close |$| at position)"));
-    static const QRegularExpression missing(QStringLiteral("missing (.+?)(?: after | at the end|, found | at position)"));
-    if (const auto e = expected.match(check.message); e.hasMatch())
-        check.expected = e.captured(1);
-    else if (const auto mi = missing.match(check.message); mi.hasMatch())
-        check.expected = mi.captured(1);
-    else if (check.message.contains(QStringLiteral("after a complete condition")))
-        check.expected = QStringLiteral("and, or or the end");
-    else if (check.message.contains(QStringLiteral("unclosed string")))
-        check.expected = QStringLiteral("a closing '");
-    else if (check.message.contains(QStringLiteral("unknown field")))
-        check.expected = QStringLiteral("a field name");
     return check;
+}
+
+namespace {
+
+QString typeZh(FieldType type)
+{
+    switch (type) {
+    case FieldType::Integer: return QStringLiteral("整数");
+    case FieldType::Byte: return QStringLiteral("字节");
+    case FieldType::Text: return QStringLiteral("文本");
+    case FieldType::DateTime: return QStringLiteral("日期");
+    }
+    return {};
+}
+
+QString expectedZh(FilterFault::Expected expected)
+{
+    using E = FilterFault::Expected;
+    switch (expected) {
+    case E::Nothing: return {};
+    case E::FieldName: return QStringLiteral("字段名");
+    case E::Operator: return QStringLiteral("比较运算符 (= <> < > <= >=) 或 like");
+    case E::Value: return QStringLiteral("值");
+    case E::Number: return QStringLiteral("符号后的数字");
+    case E::Pattern: return QStringLiteral("带引号的模式 '…'");
+    case E::ClosingParenthesis: return QStringLiteral("')'");
+    case E::AndOrEnd: return QStringLiteral("and、or 或结束");
+    case E::ClosingQuote: return QStringLiteral("结束的单引号 '");
+    case E::ClosingDoubleQuote: return QStringLiteral("结束的双引号 \"");
+    case E::Condition: return QStringLiteral("条件");
+    }
+    return {};
+}
+
+QString unknownZh(const FilterFault::UnknownName &u)
+{
+    QString text = QStringLiteral("第 %1 个字符：未知字段 %2").arg(u.position).arg(u.name);
+    if (!u.closest.isEmpty())
+        text += QStringLiteral("（相近：%1）").arg(u.closest.join(QStringLiteral("、")));
+    return text;
+}
+
+} // namespace
+
+QString filterFaultText(const FilterFault &f)
+{
+    using R = FilterFault::Reason;
+    if (f.reason == R::UnknownField && !f.unknownFields.empty()) {
+        QStringList each;
+        for (const FilterFault::UnknownName &u : f.unknownFields)
+            each << unknownZh(u);
+        return each.join(QStringLiteral("；"));
+    }
+    const QString found = f.found.isEmpty() ? QStringLiteral("表达式结尾") : f.found;
+    QString reason;
+    switch (f.reason) {
+    case R::UnclosedString: reason = QStringLiteral("文本缺少结束的单引号 '"); break;
+    case R::UnclosedName: reason = QStringLiteral("字段名缺少结束的双引号 \""); break;
+    case R::EmptyName: reason = QStringLiteral("字段名为空"); break;
+    case R::NumberTooLarge: reason = QStringLiteral("数字太大"); break;
+    case R::MalformedNumber: reason = QStringLiteral("数字 %1 的写法有误").arg(f.found); break;
+    case R::UnexpectedCharacter: reason = QStringLiteral("无法识别的字符 %1").arg(f.found); break;
+    case R::ExtraAfterCondition: reason = QStringLiteral("条件已完整，多出 %1").arg(f.found); break;
+    case R::TooDeep: reason = QStringLiteral("括号和 not 嵌套超过 %1 层").arg(kMaxFilterNesting); break;
+    case R::UnclosedParenthesis:
+        reason = QStringLiteral("缺少与第 %1 个字符的 '(' 配对的 ')'，此处是 %2").arg(f.openedAt).arg(found);
+        break;
+    case R::MissingCondition: reason = QStringLiteral("末尾缺少条件"); break;
+    case R::ExpectedFieldName: reason = QStringLiteral("此处是 %1").arg(found); break;
+    case R::UnknownField: reason = QStringLiteral("未知字段 %1").arg(f.field); break;
+    case R::MissingPattern: reason = QStringLiteral("like 后缺少带引号的模式，此处是 %1").arg(found); break;
+    case R::LikeNeedsText:
+        reason = QStringLiteral("like 只用于文本字段，%1 是%2字段").arg(f.field, typeZh(f.fieldType));
+        break;
+    case R::ExpectedOperator: reason = QStringLiteral("%1 后面是 %2").arg(f.field, found); break;
+    case R::MissingNumber: reason = QStringLiteral("符号后缺少数字，此处是 %1").arg(found); break;
+    case R::NumberForNonNumber:
+        reason = QStringLiteral("%1 是%2字段，不能与数字比较").arg(f.field, typeZh(f.fieldType));
+        break;
+    case R::TextForNonText:
+        reason = QStringLiteral("%1 是%2字段，不能与文本比较").arg(f.field, typeZh(f.fieldType));
+        break;
+    case R::MissingValue: reason = QStringLiteral("\"%1\" 后缺少值，此处是 %2").arg(f.after, found); break;
+    }
+    QString text = QStringLiteral("第 %1 个字符：%2").arg(f.position).arg(reason);
+    if (const QString expected = expectedZh(f.expected); !expected.isEmpty() && f.reason != R::UnknownField)
+        text += QStringLiteral("（应为：%1）").arg(expected);
+    return text;
 }
 
 Completion completeField(const QString &text, int cursor)

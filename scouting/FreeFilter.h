@@ -21,8 +21,13 @@ struct FilterCheck
     int position = 0;       // character position of the fault, from 1; 0 when ok
     QString expected;       // what the parser wanted there ("a field name", "')'", ...), may be empty
     QString message;        // the parser's whole message
+    FilterFault fault;      // the fault as data when not ok
 };
 FilterCheck checkFilter(const QString &expression);
+
+// The window's words for a refused filter: "第 12 个字符：未知字段 Agee（相近：Age）". The free filter
+// and the progress window both say it this way, the table's English message after it.
+QString filterFaultText(const FilterFault &fault);
 
 // The field names that start with the identifier ending at `cursor` (0-based) in `text`, and
 // where that identifier starts; nothing when the cursor is not at the end of a word.

@@ -58,4 +58,24 @@ TEST(JsonExport, RecordsInTableOrderWithTheFieldsGiven)
     EXPECT_EQ(jsonBytes(table, fields), QByteArray("[]\n"));
 }
 
+// Dates are ISO: the year padded to four digits (and longer kept whole), month and day to two.
+TEST(JsonExport, DatesPadTheYearToFourDigits)
+{
+    const std::pair<QDate, QByteArray> cases[] = {
+        {QDate(2, 2, 5), "\"0002-02-05\""},
+        {QDate(999, 12, 31), "\"0999-12-31\""},
+        {QDate(2001, 10, 3), "\"2001-10-03\""},
+        {QDate(10005, 1, 1), "\"10005-01-01\""},
+    };
+    const int fields[] = {field::Brithday};
+    for (const auto &[date, json] : cases) {
+        PlayerTable table;
+        table.create();
+        RowValues row;
+        row[field::Brithday] = date;
+        table.appendRow(row);
+        EXPECT_EQ(jsonBytes(table, fields), "[\n{\"Brithday\":" + json + "}\n]\n") << json.constData();
+    }
+}
+
 } // namespace

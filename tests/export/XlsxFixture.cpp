@@ -27,6 +27,8 @@ int main(int argc, char **argv)
         {u"李明"_s, u"中国"_s, u"上海海港足球俱乐部"_s, 160, QDate(1999, 12, 31), 12},
         {u"Cut "_s + QChar(0xD83D), u"Emoji"_s, u"\U0001F600 FC"_s, 150, QDate(), 0},
         {u"=1+2"_s, u"@x"_s, u"-Club,with comma"_s, 140, QDate(1850, 1, 1), 20},
+        // Before 1 March 1900, where Excel's calendar counts a 29 February 1900.
+        {u"Early"_s, u"X"_s, u"Y"_s, 130, QDate(1900, 2, 27), 1},
     };
     for (size_t i = 0; i < std::size(players); ++i) {
         const Player &p = players[i];

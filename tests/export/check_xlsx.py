@@ -19,6 +19,7 @@ ROWS = [
     [2, "李明", "中国", datetime.datetime(1999, 12, 31), "上海海港足球俱乐部", 160, 12, "000342E9", "1E5"],
     [3, "Cut \ufffd", "Emoji", None, "\U0001F600 FC", 150, 0, "000342E9", "1E5"],
     [4, "=1+2", "@x", None, "-Club,with comma", 140, 20, "000342E9", "1E5"],
+    [5, "Early", "X", datetime.datetime(1900, 2, 27), "Y", 130, 1, "000342E9", "1E5"],
 ]
 
 failures = []
@@ -41,7 +42,7 @@ with tempfile.TemporaryDirectory() as tmp:
     expect(all(c.font.b for c in cells[0]), "title row is bold")
     expect(not any(c.font.b for c in cells[1]), "records are not bold")
     expect(sheet.freeze_panes == "A2", f"frozen at {sheet.freeze_panes}")
-    expect(sheet.auto_filter.ref == "A1:I5", f"autofilter {sheet.auto_filter.ref}")
+    expect(sheet.auto_filter.ref == "A1:I6", f"autofilter {sheet.auto_filter.ref}")
 
     for got, want in zip(values[1:], ROWS):
         # A date outside Excel's calendar (1850) stays the CSV's text.

@@ -1,4 +1,5 @@
 #include "TableFixture.h"
+#include "playertable/FilterExpression.h"
 
 using namespace kestrel;
 using namespace kestrel::testing;
@@ -138,6 +139,53 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"CA like '1%'", {"like needs a text field", "position 1"}},
         ErrorCase{"Name >= 5", {"\"Name\" is a text field", "position 1"}},
         ErrorCase{"CA = 'x'", {"\"CA\" is an integer field"}}));
+
+// The fault as data: where, what was expected, the field; every unknown field at once with its
+// closest fields, also when a syntax error follows them.
+TEST(Filter, FaultsAreData)
+{
+    using R = FilterFault::Reason;
+    using E = FilterFault::Expected;
+    struct Case { const char *text; R reason; int position; E expected; const char *field; const char *found; };
+    const Case cases[] = {
+        {"CA >=", R::MissingValue, 6, E::Value, "", ""},
+        {"(CA >= 1", R::UnclosedParenthesis, 9, E::ClosingParenthesis, "", ""},
+        {"CA 100", R::ExpectedOperator, 4, E::Operator, "CA", "\"100\""},
+        {"CA >= 100 PA", R::ExtraAfterCondition, 11, E::AndOrEnd, "", "\"PA\""},
+        {"Name >= 5", R::NumberForNonNumber, 1, E::Nothing, "Name", ""},
+        {"Name like 'abc", R::UnclosedString, 11, E::ClosingQuote, "", ""},
+        {"Agee > 1", R::UnknownField, 1, E::FieldName, "Agee", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            FilterExpression::parse(QString::fromUtf8(c.text));
+            ADD_FAILURE() << "accepted";
+        } catch (const FilterError &e) {
+            EXPECT_EQ(e.fault().reason, c.reason);
+            EXPECT_EQ(e.fault().position, c.position);
+            EXPECT_EQ(e.fault().expected, c.expected);
+            EXPECT_EQ(e.fault().field, QString::fromUtf8(c.field));
+            EXPECT_EQ(e.fault().found, QString::fromUtf8(c.found));
+            EXPECT_EQ(e.message(), englishMessage(e.fault()));
+        }
+    }
+    try {
+        FilterExpression::parse(QStringLiteral("Agee > 1 and Nmae like 'a%' or (PA >"));
+        ADD_FAILURE() << "accepted";
+    } catch (const FilterError &e) {
+        const auto &unknown = e.fault().unknownFields;
+        ASSERT_EQ(unknown.size(), 2u);
+        EXPECT_EQ(unknown[0].name, QStringLiteral("Agee"));
+        EXPECT_EQ(unknown[0].position, 1);
+        EXPECT_EQ(unknown[0].closest, QStringList{QStringLiteral("Age")});
+        EXPECT_EQ(unknown[1].name, QStringLiteral("Nmae"));
+        EXPECT_EQ(unknown[1].position, 14);
+        EXPECT_EQ(unknown[1].closest, QStringList{QStringLiteral("Name")});
+        EXPECT_EQ(e.message(), QStringLiteral("Filter expression: unknown fields \"Agee\" at position 1, "
+                                              "\"Nmae\" at position 14"));
+    }
+}
 
 TEST(Filter, AnErrorKeepsThePreviousFilter)
 {

@@ -387,3 +387,86 @@ TEST(PlayerTableTextSort, SameOrderAsStableSortBySortKeys)
     }
     }
 }
+
+// Sorting by several keys against a stable sort of the rows by the same keys: nulls before every
+// value ascending and after every value descending, texts by collation, ties in append order.
+// Wide keys (UIDs), narrow ones (ages, ratings), texts and dates, all rows and a filtered part.
+TEST(PlayerTableMultiKeySort, SameOrderAsStableSortOfTheRows)
+{
+    constexpr int GK = field::FirstPosition;
+    const QStringList names{QStringLiteral("Li"), QStringLiteral("li"), QStringLiteral("Ann"), QStringLiteral("Zoë"),
+                            QStringLiteral("张伟"), QString(), QStringLiteral("Bo")};
+    quint32 seed = 777;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return int((seed >> 16) & 0x7FFF); };
+    PlayerTable table;
+    std::vector<RowValues> rows;
+    for (int i = 0; i < 3000; ++i) {
+        RowValues row = plainRow(0);
+        row[field::UID] = next() % 7 == 0 ? FieldValue() : FieldValue(qint64(next() % 5) * 400000000 - 900000000);
+        row[field::Name] = names[next() % names.size()];
+        row[field::Nation] = next() % 5 == 0 ? FieldValue() : FieldValue(names[next() % 3]);
+        row[field::Age] = qint64(15 + next() % 4);
+        row[field::Brithday] = next() % 6 == 0 ? FieldValue() : FieldValue(QDate(1990 + next() % 3, 1, 1));
+        row[GK] = next() % 9 == 0 ? FieldValue() : FieldValue(qint64(next() % 3 - 1));
+        row[field::CA] = qint64(i);   // the append position, to name the rows
+        rows.push_back(row);
+        table.appendRow(row);
+    }
+    QCollator collator{QLocale()};
+    // -1, 0, 1 as a < b, a == b, a > b ascending; a null is the smallest value.
+    const auto compare = [&](const RowValues &a, const RowValues &b, int f) {
+        const FieldValue &x = a[size_t(f)], &y = b[size_t(f)];
+        if (x.index() == 0 || y.index() == 0)
+            return int(y.index() == 0) - int(x.index() == 0);
+        if (const auto *n = std::get_if<qint64>(&x))
+            return *n < std::get<qint64>(y) ? -1 : *n > std::get<qint64>(y) ? 1 : 0;
+        if (const auto *d = std::get_if<QDate>(&x))
+            return *d < std::get<QDate>(y) ? -1 : *d > std::get<QDate>(y) ? 1 : 0;
+        const int c = collator.compare(std::get<QString>(x), std::get<QString>(y));
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    };
+    struct Case { std::vector<SortKey> keys; bool filtered; };
+    const Case cases[] = {
+        {{{field::Age, true}, {field::Name, false}}, false},
+        {{{field::Nation, false}, {field::Age, false}, {field::UID, true}}, false},
+        {{{GK, true}, {field::Brithday, false}}, false},
+        {{{field::Name, true}, {field::UID, false}}, true},
+        {{{field::Brithday, true}, {GK, false}, {field::Nation, true}, {field::Age, true}}, true},
+        {{{field::UID, false}}, false},
+    };
+    for (const Case &c : cases) {
+        std::vector<int> expected;
+        for (int r = 0; r < int(rows.size()); ++r)
+            if (!c.filtered || std::get<qint64>(rows[size_t(r)][field::Age]) >= 17)
+                expected.push_back(r);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            for (const SortKey &k : c.keys) {
+                const int o = compare(rows[size_t(a)], rows[size_t(b)], k.field);
+                if (o != 0)
+                    return k.descending ? o > 0 : o < 0;
+            }
+            return false;
+        });
+        table.setFilterText(QStringLiteral("Age >= 17"));
+        table.setFiltered(c.filtered);
+        table.setSortKeys(c.keys);
+        std::vector<int> got;
+        for (int row : table.records())
+            got.push_back(table.intValue(row, field::CA));
+        QStringList texts;
+        for (const SortKey &k : c.keys)
+            texts << table.sortKeyText(k);
+        EXPECT_EQ(got, expected) << texts.join(u',').toStdString();
+        EXPECT_EQ(table.sortText(), texts.join(u','));
+        EXPECT_EQ(table.sortKeys(), c.keys);
+    }
+    // One key by text is the same key; no key is append order.
+    table.setFiltered(false);
+    table.setSortText(QStringLiteral("Age:d"));
+    EXPECT_EQ(table.sortKeys(), (std::vector<SortKey>{{field::Age, true}}));
+    EXPECT_EQ(table.sortText(), QStringLiteral("Age:d"));
+    table.setSortKeys({});
+    EXPECT_EQ(table.records().front(), 0);
+    EXPECT_EQ(table.sortText(), QString());
+    EXPECT_THROW(table.setSortKeys({{kFieldCount, false}}), TableError);
+}

@@ -52,6 +52,11 @@ TEST(Matching, RepeatedUidsPairInRowOrderAndEveryRowAppearsOnce)
     expectPairs(m, {{0, 0}, {1, -1}, {2, 2}, {3, 1}, {-1, 3}, {-1, 4}});
     EXPECT_EQ(m.earlierRepeatedUids, 1);
     EXPECT_EQ(m.laterRepeatedUids, 1);
+    // Three times in the later save too: still one repeated UID in each.
+    const Matching thrice = matchByUid(earlier, std::vector<qint64>{7, 7, 7});
+    expectPairs(thrice, {{0, 0}, {1, 2}, {2, 3}, {-1, 1}, {-1, 4}});
+    EXPECT_EQ(thrice.earlierRepeatedUids, 1);
+    EXPECT_EQ(thrice.laterRepeatedUids, 1);
 }
 
 TEST(Matching, PairReportNotes)

@@ -39,12 +39,12 @@ void fill(PlayerTable &table, const std::vector<P> &players)
 const QDate kEarlier(2023, 7, 20), kLater(2024, 7, 19);
 
 // UID 1 grows, 2 declines and changes club, 3 retires, 4 is new.
-Progress sample(bool swapped = false)
+Progress sample(bool swapped = false, const QDate &laterDate = kLater)
 {
     PlayerTable earlier, later;
     fill(earlier, {{1, 18, 100, 160, QStringLiteral("曼城"), 12}, {2, 31, 150, 150}, {3, 36, 120, 120}});
     fill(later, {{4, 16, 60, 140}, {2, 32, 141, 148, QStringLiteral("利物浦")}, {1, 19, 118, 165, QStringLiteral("曼城"), 14}});
-    return swapped ? buildProgress(later, kLater, earlier, kEarlier) : buildProgress(earlier, kEarlier, later, kLater);
+    return swapped ? buildProgress(later, laterDate, earlier, kEarlier) : buildProgress(earlier, kEarlier, later, laterDate);
 }
 
 QString value(const PlayerTable &t, int row, const QString &name)
@@ -128,6 +128,16 @@ TEST(ProgressTable, SwappedSavesAreComparedTheRightWayRound)
     EXPECT_EQ(value(*p.table, 2, "dCA"), QStringLiteral("18"));
     ASSERT_FALSE(p.report.notes().isEmpty());
     EXPECT_TRUE(p.report.notes().front().contains(QStringLiteral("wrong order")));
+}
+
+// Saves of one game date are compared in the order given, with a note instead of a swap.
+TEST(ProgressTable, SameGameDateKeepsTheOrderGiven)
+{
+    const Progress p = sample(false, kEarlier);
+    EXPECT_FALSE(p.report.swapped);
+    EXPECT_EQ(value(*p.table, 2, "dCA"), QStringLiteral("18"));
+    ASSERT_EQ(p.report.notes().size(), 1);
+    EXPECT_TRUE(p.report.notes().front().contains(QStringLiteral("same game date")));
 }
 
 TEST(ProgressTable, UnrelatedSavesAreReportedAndStillShown)

@@ -68,6 +68,10 @@ private slots:
         w->filterEdit->setText(QStringLiteral("dCA >="));
         QVERIFY(!w->applyFilter());
         QCOMPARE(t.recordCount(), risers);
+        QVERIFY(w->resultText->text().contains(QStringLiteral("第 7 个字符：\">=\" 后缺少值")));
+        w->filterEdit->setText(QStringLiteral("dCAA >= 10"));
+        QVERIFY(!w->applyFilter());
+        QVERIFY(w->resultText->text().contains(QStringLiteral("第 1 个字符：未知字段 dCAA（相近：dCA")));
 
         w->filterEdit->clear();
         w->statusBox->setCurrentIndex(2);   // 新增

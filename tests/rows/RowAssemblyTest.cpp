@@ -313,32 +313,43 @@ TEST_P(RowLoadEnds, AtTheFailingPerson)
     w.addPlayerPerson(2);
     w.addPlayerPerson(3);
     GetParam().breakSecondPerson(w);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(u"s.sav"_s);
 
-    auto l = std::make_unique<Loaded>();
-    const QByteArray bytes = sg::writeSave(w.recipe, &l->layout);
-    int notified = 0;
-    l->table.setListener([&] { ++notified; });
-    try {
-        loadPlayersFromBytes(bytes, l->data, l->table, l->log);
-        FAIL() << "the load completed";
-    } catch (const RowError &e) {
-        EXPECT_FALSE(GetParam().tableError) << e.what();
-        l->error = e.what();
-    } catch (const TableError &e) {
-        EXPECT_TRUE(GetParam().tableError) << e.what();
-        l->error = e.what();
+    // Over bytes (item copies) and from a path (blocks read in place, rows stored in batches).
+    for (bool fromPath : {false, true}) {
+        SCOPED_TRACE(fromPath ? "from a path" : "over bytes");
+        auto l = std::make_unique<Loaded>();
+        const QByteArray bytes = sg::writeSave(w.recipe, &l->layout);
+        ASSERT_TRUE(sg::writeFile(path, bytes));
+        int notified = 0;
+        l->table.setListener([&] { ++notified; });
+        try {
+            if (fromPath)
+                loadPlayers(path, l->data, l->table, l->log);
+            else
+                loadPlayersFromBytes(bytes, l->data, l->table, l->log);
+            FAIL() << "the load completed";
+        } catch (const RowError &e) {
+            EXPECT_FALSE(GetParam().tableError) << e.what();
+            l->error = e.what();
+        } catch (const TableError &e) {
+            EXPECT_TRUE(GetParam().tableError) << e.what();
+            l->error = e.what();
+        }
+        ASSERT_EQ(l->table.rowCount(), 1);
+        EXPECT_EQ(l->number(0, field::UID), 1);
+        EXPECT_FALSE(l->table.controlsDisabled());
+        EXPECT_GT(notified, 0);
+        EXPECT_TRUE(l->logged(u"初始化数据库 "_s));
+        EXPECT_FALSE(l->logged(u"加载数据库 "_s));
+        // The message names the person and where its block is.
+        const QString message = QString::fromStdString(*l->error);
+        EXPECT_TRUE(message.contains(u"person 1 "_s)) << *l->error;
+        EXPECT_TRUE(message.contains(RunLog::hex(l->layout.personOffsets[1]))) << *l->error;
+        EXPECT_TRUE(message.contains(QString::fromUtf8(GetParam().messagePart))) << *l->error;
     }
-    EXPECT_EQ(l->table.rowCount(), 1);
-    EXPECT_EQ(l->number(0, field::UID), 1);
-    EXPECT_FALSE(l->table.controlsDisabled());
-    EXPECT_GT(notified, 0);
-    EXPECT_TRUE(l->logged(u"初始化数据库 "_s));
-    EXPECT_FALSE(l->logged(u"加载数据库 "_s));
-    // The message names the person and where its block is.
-    const QString message = QString::fromStdString(*l->error);
-    EXPECT_TRUE(message.contains(u"person 1 "_s)) << *l->error;
-    EXPECT_TRUE(message.contains(RunLog::hex(l->layout.personOffsets[1]))) << *l->error;
-    EXPECT_TRUE(message.contains(QString::fromUtf8(GetParam().messagePart))) << *l->error;
 }
 
 INSTANTIATE_TEST_SUITE_P(

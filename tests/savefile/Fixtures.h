@@ -28,10 +28,12 @@ struct Walked
     bool complete() const { return !error; }
 };
 
-inline std::unique_ptr<Walked> walk(const QByteArray &bytes)
+// inPlace: the walk of the load from a path, which keeps the items' offsets instead of copies.
+inline std::unique_ptr<Walked> walk(const QByteArray &bytes, bool inPlace = false)
 {
     auto w = std::make_unique<Walked>();
     w->data.buffer = bytes;
+    w->data.copyItems = !inPlace;
     Walked *raw = w.get();
     try {
         walkBuffer(w->data, w->log, [raw](const QDate &) {

@@ -100,14 +100,29 @@ TEST(Walk, ReadFailingInsideAnEntryKeepsTheItemsCopiedBeforeIt)
     recipe.persons[0].tailEights = 40;   // room enough for three minimal entries before the cut
     sg::SaveLayout layout;
     const QByteArray bytes = sg::writeSave(recipe, &layout);
-    const qint64 cut = qint64(layout.personOffsets[1]) + 85;
-    const auto w = walk(bytes.left(cut));
-    ASSERT_TRUE(w->error);
-    EXPECT_EQ(w->error->offset(), cut);
-    EXPECT_TRUE(w->error->what_().startsWith(QStringLiteral("person 1: tail count n"))) << w->error->what();
-    ASSERT_EQ(w->data.persons.size(), 2u);
-    EXPECT_EQ(w->data.persons[1].fileOffset, layout.personOffsets[1]);
-    EXPECT_EQ(w->data.persons[1].block, recipe.persons[1].block);
+    const qint64 second = layout.personOffsets[1];
+    // A cut after the second block ends at its tail; a cut inside it, at the block itself.
+    struct Cut { qint64 at, offset; const char *reason; size_t kept; };
+    for (const Cut &c : {Cut{second + 85, second + 85, "person 1: tail count n", 2},
+                         Cut{second + 40, second, "person 1: block", 1}}) {
+        for (bool inPlace : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.reason << (inPlace ? " in place" : " copied"));
+            const auto w = walk(bytes.left(c.at), inPlace);
+            ASSERT_TRUE(w->error);
+            EXPECT_EQ(w->error->offset(), c.offset);
+            EXPECT_TRUE(w->error->what_().startsWith(QString::fromUtf8(c.reason))) << w->error->what();
+            const std::vector<quint32> kept(layout.personOffsets.begin(), layout.personOffsets.begin() + c.kept);
+            if (inPlace) {
+                EXPECT_EQ(w->data.personOffsets, kept);
+                continue;
+            }
+            ASSERT_EQ(w->data.persons.size(), c.kept);
+            for (size_t i = 0; i < c.kept; ++i) {
+                EXPECT_EQ(w->data.persons[i].fileOffset, kept[i]);
+                EXPECT_EQ(w->data.persons[i].block, recipe.persons[i].block);
+            }
+        }
+    }
 }
 
 TEST(Walk, NameWithZeroByteEndsItsTextButNotItsEntry)

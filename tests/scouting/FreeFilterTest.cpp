@@ -50,6 +50,17 @@ TEST(FreeFilter, ErrorsSayWhereAndWhatWasExpected)
         }
     }
     EXPECT_TRUE(checkFilter(u"工投 > 14 and Club = 'None'"_qs).ok);
+
+    // The window's words, from the fault's data.
+    const std::pair<QString, QString> words[] = {
+        {u"Agee > 20"_qs, u"第 1 个字符：未知字段 Agee（相近：Age）"_qs},
+        {u"Agee > 20 and Nmae like 'a%'"_qs, u"第 1 个字符：未知字段 Agee（相近：Age）；第 15 个字符：未知字段 Nmae（相近：Name）"_qs},
+        {u"PA >"_qs, u"第 5 个字符：\">\" 后缺少值，此处是 表达式结尾（应为：值）"_qs},
+        {u"(PA > 150"_qs, u"第 10 个字符：缺少与第 1 个字符的 '(' 配对的 ')'，此处是 表达式结尾（应为：')'）"_qs},
+        {u"Name > 3"_qs, u"第 1 个字符：Name 是文本字段，不能与数字比较"_qs},
+    };
+    for (const auto &[text, chinese] : words)
+        EXPECT_EQ(filterFaultText(checkFilter(text).fault), chinese) << text.toStdString();
     EXPECT_TRUE(checkFilter(QString()).ok);
 }
 
@@ -102,6 +113,7 @@ TEST(FreeFilter, CountsWhatPassesBothWithoutTouchingTheTable)
     EXPECT_EQ(same.panelCount(), 4);
     EXPECT_EQ(same.count(u"Club = 'None'"_qs), 2);
     EXPECT_EQ(same.count(u"UID >= 3"_qs), 2);
+    EXPECT_EQ(same.count(u"UID = 1 or UID <= 2"_qs), 2);   // records in descending order
 
     EXPECT_EQ(table.filterText(), u"UID > 0"_qs);
     EXPECT_EQ(table.sortText(), u"UID:D"_qs);

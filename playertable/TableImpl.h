@@ -1,0 +1,167 @@
+#pragma once
+
+// The player table's state, shared by its files: PlayerTable.cpp (access, filter, sort, cursor,
+// notifications) and RowAppend.cpp (appending rows). Not for use outside playertable/.
+#include "PlayerTable.h"
+
+#include "DateText.h"
+#include "FilterExpression.h"
+#include "RowOrder.h"
+
+#include <QHash>
+#include <QLocale>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <span>
+#include <type_traits>
+
+namespace kestrel {
+
+namespace detail {
+
+inline const char *kindName(FieldType type)
+{
+    switch (type) {
+    case FieldType::Integer: return "an integer";
+    case FieldType::Byte: return "an integer";
+    case FieldType::Text: return "a text";
+    case FieldType::DateTime: return "a date";
+    }
+    return "";
+}
+
+[[noreturn]] inline void refuse(const FieldDef &def, const QString &what)
+{
+    throw TableError(QStringLiteral("Field \"%1\": %2").arg(def.name, what).toStdString());
+}
+
+} // namespace detail
+
+struct PlayerTable::Impl
+{
+    std::vector<FieldDef> fields;
+    QHash<QString, int> byName;
+    std::vector<Column> columns;
+    int rowCount = 0;
+    bool open = false;
+
+    QString filterText;
+    std::unique_ptr<FilterExpression> filter;
+    bool filtered = false;
+
+    QString sortText;                 // as given to setSortText, or printed from the keys
+    std::vector<SortKey> sortKeys;
+
+    // The records, worked out when first needed after a change.
+    mutable std::vector<int> view;
+    mutable bool viewValid = false;
+    int cursor = 0;     // index into the view
+    bool eof = false;
+
+    RowOrder order;   // the sort: its collation ranks are kept until the rows change
+
+    std::function<void()> listener;
+    int suspended = 0;
+    bool pending = false;
+
+    // What a builder cell of each field must hold to pass: its kind (as RowBuilder::Kind) and,
+    // for numbers, the range; a row is checked against these in one pass.
+    std::vector<quint8> expectedKind;
+    std::vector<qint64> low, high;
+    // Fields by type, for appending a row type by type.
+    std::vector<int> intFields, byteFields, textFields, dateFields;
+    // The integer, byte and date arrays are sized ahead (rows up to `capacity` are written by
+    // index); only the first rowCount entries hold rows.
+    size_t capacity = 0;
+    bool anyNulls = false;     // some column keeps a null array
+
+    void growFixed(size_t rows)
+    {
+        if (rows <= capacity)
+            return;
+        for (Column &c : columns) {
+            switch (c.type) {
+            case FieldType::Integer: c.ints.resize(rows); break;
+            case FieldType::Byte: c.bytes.resize(rows); break;
+            case FieldType::DateTime: c.days.resize(rows); break;
+            case FieldType::Text: break;
+            }
+        }
+        capacity = rows;
+    }
+
+    void clearColumns()
+    {
+        for (Column &c : columns)
+            c.clear();
+        capacity = 0;
+        anyNulls = false;
+    }
+
+    explicit Impl(std::vector<FieldDef> defs)
+        : fields(std::move(defs)), columns(fields.size()), order(fields.size())
+    {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            columns[i].type = fields[i].type;
+            columns[i].size = fields[i].size;
+            byName.insert(fields[i].name, int(i));
+            const FieldType t = fields[i].type;
+            (t == FieldType::Integer ? intFields : t == FieldType::Byte ? byteFields
+             : t == FieldType::Text  ? textFields : dateFields).push_back(int(i));
+            expectedKind.push_back(t == FieldType::Text ? 2 : t == FieldType::DateTime ? 3 : 1);
+            low.push_back(t == FieldType::Byte      ? -128
+                          : t == FieldType::Integer ? std::numeric_limits<qint32>::min()
+                                                    : std::numeric_limits<qint64>::min());
+            high.push_back(t == FieldType::Byte      ? 127
+                           : t == FieldType::Integer ? std::numeric_limits<qint32>::max()
+                                                     : std::numeric_limits<qint64>::max());
+        }
+    }
+
+    int fieldCount() const { return int(fields.size()); }
+
+    void rowsChanged()
+    {
+        order.rowsChanged();
+        recordsChanged();
+    }
+
+    // The records are different: the cursor returns to the first record.
+    void recordsChanged()
+    {
+        viewValid = false;
+        cursor = 0;
+        eof = false;
+        notify();
+    }
+
+    void notify()
+    {
+        if (suspended > 0)
+            pending = true;
+        else if (listener)
+            listener();
+    }
+
+    ColumnData columnData(int field) const { return columns[size_t(field)].view(); }
+
+    const std::vector<int> &records() const
+    {
+        if (viewValid)
+            return view;
+        view.resize(size_t(rowCount));
+        std::iota(view.begin(), view.end(), 0);
+        if (filtered && filter)
+            filter->narrow(view, [this](int f) { return columnData(f); });
+        if (!sortKeys.empty())
+            order.sort(view, sortKeys, columns, rowCount);
+        viewValid = true;
+        return view;
+    }
+
+};
+
+} // namespace kestrel
