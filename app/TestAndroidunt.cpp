@@ -353,12 +353,14 @@ void TForm1::installAdditions()
         add::addScoutingActions(*this, menu);
         add::addExportActions(*this, menu);
         add::addProgressActions(*this, menu);
+        add::addLineupActions(*this, menu);
         if (!menu.isEmpty())
             menu.exec(Grid1->viewport()->mapToGlobal(pos));
     });
     add::installScouting(*this);
     add::installExports(*this);
     add::installProgress(*this);
+    add::installLineup(*this);
 }
 
 void TForm1::connectHandlers()
