@@ -77,7 +77,7 @@ QPointF LineupPitch::placeOf(int slot) const
         ++count;
     }
     QPointF p = kPlaces[position];
-    p.rx() += (index - (count - 1) / 2.0) * 0.24;
+    p.rx() += (index - (count - 1) / 2.0) * 0.26;
     const QRectF area = rect().adjusted(20, 20, -20, -20);
     return {area.left() + p.x() * area.width(), area.top() + p.y() * area.height()};
 }
@@ -128,13 +128,13 @@ void LineupPitch::paintEvent(QPaintEvent *)
         p.setFont(smallFont);
         p.drawText(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), Qt::AlignCenter,
                    positionNames()[size_t(m_lineup->formation.positions[size_t(pick.slot)])]);
-        const QRectF label(c.x() - 70, c.y() + r + 1, 140, 34);
+        const QRectF label(c.x() - 62, c.y() + r + 1, 124, 34);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 110));
         p.drawRoundedRect(label, 4, 4);
         p.setPen(Qt::white);
         p.setFont(nameFont);
-        const QString name = QFontMetrics(nameFont).elidedText(m_table->textValue(pick.row, field::Name), Qt::ElideRight, 136);
+        const QString name = QFontMetrics(nameFont).elidedText(m_table->textValue(pick.row, field::Name), Qt::ElideRight, 120);
         p.drawText(label.adjusted(2, 1, -2, -17), Qt::AlignCenter, name);
         p.setFont(smallFont);
         p.drawText(label.adjusted(2, 17, -2, -1), Qt::AlignCenter,
