@@ -55,7 +55,7 @@ int runSimilar(const QStringList &args)
                        "(Above, Below), or all. Default: %1.").arg(kDefaultColumns), QStringLiteral("LIST"));
     const QCommandLineOption explain(QStringList{QStringLiteral("explain")},
         QStringLiteral("Add the columns Above and Below: the three values where each is furthest above and below "
-                       "PLAYER, as \"field change (his value -> theirs)\"."));
+                       "PLAYER, in standard deviations, as \"field difference (PLAYER's value→theirs)\"."));
     for (const QCommandLineOption *o : {&by, &filter, &top, &columns, &explain})
         cmd.addOption(*o);
     OutputOptions out;
