@@ -109,3 +109,28 @@ void BM_ClubsTable(benchmark::State &state)
 BENCHMARK(BM_ClubsTable)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// The two halves of a query: the spread over every row, and the ranking with the spread kept.
+void BM_SimilarSpread(benchmark::State &state)
+{
+    const PlayerTable &t = loadedTable();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(similar::Spread(t, similar::Basis(state.range(0))));
+}
+BENCHMARK(BM_SimilarSpread)->Arg(int(similar::Basis::Attributes))->Arg(int(similar::Basis::Both))->Unit(benchmark::kMillisecond);
+
+void BM_SimilarRankSpreadKept(benchmark::State &state)
+{
+    const PlayerTable &t = loadedTable();
+    const similar::Spread spread(t, similar::Basis(state.range(0)));
+    int target = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(similar::findSimilar(t, spread, {target, {}, 50}));
+        target = (target + 7919) % t.rowCount();
+    }
+}
+BENCHMARK(BM_SimilarRankSpreadKept)->Arg(int(similar::Basis::Attributes))->Arg(int(similar::Basis::Both))->Unit(benchmark::kMillisecond);
+
+} // namespace

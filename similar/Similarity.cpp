@@ -53,10 +53,13 @@ Spread::Spread(const PlayerTable &table, Basis basis) : m_basis(basis), m_rows(t
         const ColumnData c = table.columnData(f);
         // Whole-number sums are exact, so a value that never varies has a deviation of exactly 0.
         qint64 sum = 0, squares = 0;
-        for (int r = 0; r < m_rows; ++r) {
-            const qint64 v = byteAt(c, r);
-            sum += v;
-            squares += v * v;
+        if (c.bytes) {
+            const qint8 *bytes = c.bytes;
+            for (int r = 0; r < m_rows; ++r) {
+                const qint64 v = bytes[r];
+                sum += v;
+                squares += v * v;
+            }
         }
         const qint64 n = m_rows;
         const long double numerator = (long double)n * (long double)squares - (long double)sum * (long double)sum;
@@ -91,15 +94,36 @@ std::vector<Match> findSimilar(const PlayerTable &table, const Spread &spread, c
         target.push_back(byteAt(columns.back(), query.targetRow));
     }
 
-    // Squared distances, value by value over the candidates (one column at a time).
-    std::vector<double> squared(candidates.size(), 0.0);
-    for (int k = 0; k < n; ++k) {
-        const ColumnData &c = columns[size_t(k)];
-        const int t = target[size_t(k)];
-        const double w = weight[size_t(k)];
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            const double d = double(byteAt(c, candidates[i]) - t);
-            squared[i] += d * d * w;
+    // Squared distances, value by value over the candidates (one column at a time). Without a
+    // filter the candidates are every row but one: the columns are then read straight through
+    // (the same sums in the same order, so the same distances) and the target's entry dropped.
+    std::vector<double> squared;
+    const bool everyRow = candidates.size() + 1 == size_t(rows);
+    if (everyRow) {
+        squared.assign(size_t(rows), 0.0);
+        for (int k = 0; k < n; ++k) {
+            const qint8 *bytes = columns[size_t(k)].bytes;
+            if (!bytes)
+                continue;
+            const int t = target[size_t(k)];
+            const double w = weight[size_t(k)];
+            double *out = squared.data();
+            for (int r = 0; r < rows; ++r) {
+                const double d = double(int(bytes[r]) - t);
+                out[r] += d * d * w;
+            }
+        }
+        squared.erase(squared.begin() + query.targetRow);
+    } else {
+        squared.assign(candidates.size(), 0.0);
+        for (int k = 0; k < n; ++k) {
+            const ColumnData &c = columns[size_t(k)];
+            const int t = target[size_t(k)];
+            const double w = weight[size_t(k)];
+            for (size_t i = 0; i < candidates.size(); ++i) {
+                const double d = double(byteAt(c, candidates[i]) - t);
+                squared[i] += d * d * w;
+            }
         }
     }
 

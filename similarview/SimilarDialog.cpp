@@ -132,7 +132,9 @@ bool SimilarDialog::runQuery()
     static const Basis bases[] = {Basis::Attributes, Basis::Positions, Basis::Both};
     const Basis basis = bases[std::clamp(basisBox->currentIndex(), 0, 2)];
     try {
-        const Spread spread(m_table, basis);
+        if (!m_spread || m_spread->basis() != basis)
+            m_spread = std::make_unique<Spread>(m_table, basis);
+        const Spread &spread = *m_spread;
         m_matches = findSimilar(m_table, spread, {m_target, filterEdit->text(), kShown});
         resultText->setStyleSheet(QString());
         resultText->setText(QStringLiteral("按 %1 项标准化数值比较，列出 %2 名").arg(spread.valueCount()).arg(m_matches.size()));

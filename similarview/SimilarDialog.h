@@ -57,6 +57,7 @@ private:
     const PlayerTable &m_table;
     int m_target;
     std::vector<similar::Match> m_matches;
+    std::unique_ptr<similar::Spread> m_spread;   // of the basis last asked for, kept for the next query
     std::unique_ptr<PlayerTable> m_results;
     TargetGuard m_guard;
 };
