@@ -14,8 +14,7 @@
 
 namespace kestrel::lineupactions {
 
-namespace {
-
+// The table row of grid record `record` (-1: the selected one); -1 when there is none.
 int selectedRow(TForm1 &form, int record)
 {
     if (record < 0) {
@@ -26,6 +25,8 @@ int selectedRow(TForm1 &form, int record)
         return -1;
     return form.FDMemTable1.rowAt(record);
 }
+
+namespace {
 
 template<typename Dialog>
 Dialog *present(Dialog *dialog, const QString &name)
@@ -44,6 +45,8 @@ views::LineupDialog *openLineup(TForm1 &form, int record, int poolField, const Q
     if (row < 0)
         return nullptr;
     const QString name = form.FDMemTable1.textValue(row, poolField);
+    if (poolField == field::Club && name == u"None")
+        return nullptr;   // players without a club are no team
     auto *dialog = new views::LineupDialog(form.FDMemTable1, lineup::rowsNamed(form.FDMemTable1, poolField, name),
                                            name + suffix, &form);
     return present(dialog, QStringLiteral("LineupDialog"));
@@ -85,12 +88,16 @@ views::ClubsDialog *openClubs(TForm1 &form)
 
 namespace kestrel::additions {
 
+using lineupactions::selectedRow;
+
 void installLineup(TForm1 &) {}
 
 void addLineupActions(TForm1 &form, QMenu &menu)
 {
     using namespace lineupactions;
     const bool hasRecord = form.FDMemTable1.recordCount() > 0;
+    const int row = selectedRow(form, -1);
+    const bool hasClub = row >= 0 && form.FDMemTable1.textView(row, field::Club) != u"None";
     struct Entry
     {
         const char *text, *name;
@@ -99,7 +106,7 @@ void addLineupActions(TForm1 &form, QMenu &menu)
     };
     const Entry entries[] = {
         {"相似球员…", "similarAction", hasRecord, [&form] { openSimilar(form); }},
-        {"球队最佳阵容…", "clubLineupAction", hasRecord, [&form] { openClubLineup(form); }},
+        {"球队最佳阵容…", "clubLineupAction", hasClub, [&form] { openClubLineup(form); }},
         {"国家队最佳阵容…", "nationLineupAction", hasRecord, [&form] { openNationLineup(form); }},
         {"俱乐部一览…", "clubsAction", form.FDMemTable1.rowCount() > 0, [&form] { openClubs(form); }},
     };

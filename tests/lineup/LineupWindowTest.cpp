@@ -30,7 +30,7 @@ using namespace kestrel;
 namespace {
 
 // Fourteen players: UIDs 1..14, CA 150 - 3i, PA 190 - 2i (so the grid's PA order is UID order),
-// clubs "Club One" (UIDs 1..9) and "Club Two" (10..14), nations 中国 (odd UIDs) and 日本 (even),
+// clubs "Club One" (UIDs 1..9) and "Club Two" (10..13), UID 14 without a club, nations 中国 (odd UIDs) and 日本 (even),
 // each rated 18 in position i % 15 and 8 elsewhere; UIDs 1..4 born 2005 (age 18), the rest 2000.
 sg::SaveRecipe recipe()
 {
@@ -63,7 +63,7 @@ sg::SaveRecipe recipe()
         r.players.push_back(player);
         r.persons.push_back(sg::Person{}.uid(i + 1).firstNameId(i).secondNameId(i)
                                 .birth(quint16(i < 4 ? 2005 : 2000), 0)
-                                .nationId(quint16(i % 2)).clubId(i < 9 ? 0 : 1).playerIndex(i));
+                                .nationId(quint16(i % 2)).clubId(i < 9 ? 0 : i < 13 ? 1 : -1).playerIndex(i));
     }
     return r;
 }
@@ -129,6 +129,13 @@ void LineupWindowTest::contextMenuHasTheFourEntries()
     QVERIFY(similar->windowTitle().contains(u"First2 Last2"_s));
     QVERIFY(similar->isModal() || similar->windowModality() == Qt::WindowModal);
     similar->close();
+    // A player without a club has no club eleven.
+    m_window->Grid1->setCurrentIndex(m_window->BindSourceDB1->index(13, 1));
+    QMenu forFreeAgent;
+    additions::addLineupActions(*m_window, forFreeAgent);
+    QVERIFY(!forFreeAgent.findChild<QAction *>(u"clubLineupAction"_s)->isEnabled());
+    QVERIFY(forFreeAgent.findChild<QAction *>(u"nationLineupAction"_s)->isEnabled());
+    QVERIFY(!lineupactions::openClubLineup(*m_window, 13));
 }
 
 void LineupWindowTest::similarPlayersWindow()
@@ -236,20 +243,20 @@ void LineupWindowTest::clubsTable()
     QCOMPARE(dialog->grid->item(0, 0)->text(), u"Club One"_s);   // the higher total first
     QCOMPARE(dialog->grid->item(0, 1)->text(), u"9"_s);
     QCOMPARE(dialog->grid->item(0, 5)->text(), u"First0 Last0"_s);   // the best under-21 by PA
-    // A click on 球员数 sorts by the number: Club Two (5) first ascending.
+    // A click on 球员数 sorts by the number: Club Two (4) first ascending.
     dialog->grid->sortByColumn(1, Qt::AscendingOrder);
     QCOMPARE(dialog->clubAt(0), u"Club Two"_s);
     auto *lineup = dialog->openClub(0);
     QVERIFY(lineup);
     QVERIFY(lineup->windowTitle().contains(u"Club Two"_s));
-    QCOMPARE(int(lineup->lineup().eleven.size()), 5);
+    QCOMPARE(int(lineup->lineup().eleven.size()), 4);
     lineup->close();
     const QString csv = m_dir->filePath(u"clubs.csv"_s);
     dialog->exportTo(csv);
     QFile f(csv);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readLine().trimmed(), QByteArray("Club,Players,MeanAge,MeanCA,Eleven,BestU21,BestU21PA"));
-    QVERIFY(f.readLine().startsWith("Club Two,5,"));   // in the grid's order
+    QVERIFY(f.readLine().startsWith("Club Two,4,"));   // in the grid's order
     dialog->close();
 }
 
