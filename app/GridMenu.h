@@ -13,10 +13,12 @@ void installScouting(TForm1 &form);     // ScoutingActions.cpp
 void installExports(TForm1 &form);      // ExportActions.cpp
 void installProgress(TForm1 &form);     // ProgressActions.cpp
 void installWindowAids(TForm1 &form);   // WindowAids.cpp: keys, the empty result, the browser's watch
+void installLineup(TForm1 &form);       // LineupActions.cpp
 
 // Called each time the grid's context menu opens, in this order; each adds its own actions.
 void addScoutingActions(TForm1 &form, QMenu &menu);
 void addExportActions(TForm1 &form, QMenu &menu);
 void addProgressActions(TForm1 &form, QMenu &menu);
+void addLineupActions(TForm1 &form, QMenu &menu);
 
 } // namespace kestrel::additions

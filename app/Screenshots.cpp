@@ -1,6 +1,7 @@
 // kestrel-screenshots DIR SAVE OUT: starts the window in DIR, opens SAVE through the file browser
 // and the confirm button, and writes a picture of every tab into OUT. Used by scripts/screenshots
 // for the README; the window itself takes no arguments.
+#include "LineupActions.h"
 #include "ScoutingActions.h"
 #include "TestAndroidunt.h"
 #include "Translations.h"
@@ -9,6 +10,10 @@
 #include "dialogs/ProfileDialog.h"
 #include "scouting/FreeFilter.h"
 #include "progressview/ProgressWindow.h"
+#include "lineupview/ClubsDialog.h"
+#include "lineupview/LineupDialog.h"
+#include "similarview/SimilarDialog.h"
+#include <QLineEdit>
 
 #include <QApplication>
 #include <QDir>
@@ -115,6 +120,34 @@ int main(int argc, char *argv[])
     if (!save(&window, QStringLiteral("empty-result")))
         return 1;
     window.clearFreeFilter();
+    // Players like the best one (young candidates), his club's best eleven, the clubs table:
+    // written through export/ as the windows' own pictures are.
+    auto shootThrough = [&](QWidget *dialog, const QString &name) {
+        settle();
+        try {
+            kestrel::views::savePicture(*dialog, outDir + u'/' + name + QStringLiteral(".png"), {});
+        } catch (const std::exception &e) {
+            err << "cannot write " << name << ": " << e.what() << "\n";
+            return false;
+        }
+        return true;
+    };
+    auto *similar = kestrel::lineupactions::openSimilar(window, 0);
+    if (!similar)
+        return 1;
+    similar->filterEdit->setText(QStringLiteral("Age <= 23"));
+    similar->runQuery();
+    if (!shootThrough(similar, QStringLiteral("similar")))
+        return 1;
+    similar->close();
+    auto *eleven = kestrel::lineupactions::openClubLineup(window, 0);
+    if (!eleven || !shootThrough(eleven, QStringLiteral("lineup")))
+        return 1;
+    eleven->close();
+    auto *clubs = kestrel::lineupactions::openClubs(window);
+    if (!clubs || !shootThrough(clubs, QStringLiteral("clubs")))
+        return 1;
+    clubs->close();
     // The progress window from SAVE to the same career a season on, when DIR holds it
     // (demo-next-season.sav): young risers, biggest rise in CA first.
     const QString next = QStringLiteral("demo-next-season.sav");

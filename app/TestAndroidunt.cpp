@@ -366,6 +366,7 @@ void TForm1::installAdditions()
         add::addScoutingActions(*this, menu);
         add::addExportActions(*this, menu);
         add::addProgressActions(*this, menu);
+        add::addLineupActions(*this, menu);
         if (!menu.isEmpty())
             menu.exec(Grid1->viewport()->mapToGlobal(pos));
     });
@@ -373,6 +374,7 @@ void TForm1::installAdditions()
     add::installExports(*this);
     add::installProgress(*this);
     add::installWindowAids(*this);
+    add::installLineup(*this);
 }
 
 void TForm1::connectHandlers()

@@ -9,3 +9,6 @@ int runWalk(const QStringList &args);
 int runPlayers(const QStringList &args);
 int runFields(const QStringList &args);
 int runProgress(const QStringList &args);   // ProgressCommand.cpp
+int runSimilar(const QStringList &args);    // SimilarCommand.cpp
+int runLineup(const QStringList &args);     // LineupCommand.cpp
+int runClubs(const QStringList &args);      // ClubsCommand.cpp

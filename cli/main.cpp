@@ -21,6 +21,13 @@ const char kCommands[] =
     "  progress EARLIER LATER\n"
     "                   two saves of one career compared player by player: who\n"
     "                   grew, who fell, who is new, who is gone\n"
+    "  similar SAVE PLAYER\n"
+    "                   the players most like one, by standardised attributes or\n"
+    "                   position ratings\n"
+    "  lineup SAVE (--club NAME | --nation NAME | --filter EXPR)\n"
+    "                   the best eleven of a club, a nation or any filter's players\n"
+    "  clubs SAVE       one row per club: players, mean age and CA, the best\n"
+    "                   eleven's total, the best under-21 player\n"
     "  help [COMMAND]   this help, or the help of COMMAND\n"
     "\n"
     "`kestrel-cli COMMAND --help` shows a command's options. Options take their value\n"
@@ -36,6 +43,12 @@ int dispatch(const QString &command, const QStringList &rest)
         return runFields(rest);
     if (command == u"progress")
         return runProgress(rest);
+    if (command == u"similar")
+        return runSimilar(rest);
+    if (command == u"lineup")
+        return runLineup(rest);
+    if (command == u"clubs")
+        return runClubs(rest);
     return -1;
 }
 
@@ -52,7 +65,7 @@ int main(int argc, char *argv[])
 
     CommandParser cmd(QString(), QStringLiteral("Kestrel's command line: reads a save of the 2023 edition of the game "
                                                 "and lists its players."));
-    cmd.addPositional(QStringLiteral("COMMAND"), QStringLiteral("walk, players, fields, progress or help."),
+    cmd.addPositional(QStringLiteral("COMMAND"), QStringLiteral("walk, players, fields, progress, similar, lineup, clubs or help."),
                       QStringLiteral("COMMAND [ARGS...]"));
     cmd.parser().setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     const QString mainHelp = [&] {

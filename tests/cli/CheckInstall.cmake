@@ -7,7 +7,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${rc}")
 endif()
 set(expected bin/kestrel-cli share/doc/kestrel/README.md share/doc/kestrel/LICENSE
-  share/doc/kestrel/filter-language.md share/doc/kestrel/fields.md)
+  share/doc/kestrel/filter-language.md share/doc/kestrel/fields.md share/doc/kestrel/similar-and-lineup.md)
 if(GUI)
   list(APPEND expected bin/kestrel share/applications/kestrel.desktop
     share/icons/hicolor/scalable/apps/kestrel.svg)

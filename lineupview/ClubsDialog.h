@@ -1,0 +1,49 @@
+#pragma once
+
+#include "lineup/Lineup.h"
+#include "similarview/ResultExport.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace kestrel::views {
+
+class LineupDialog;
+
+// "俱乐部一览": one row per club (players, mean age, mean CA, the best eleven's total, the best
+// under-21 player by PA), sortable by a click on a header (numbers as numbers); a double-click
+// opens that club's best eleven. Reads the main table while open.
+class ClubsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ClubsDialog(const PlayerTable &table, QWidget *parent = nullptr);
+
+    QComboBox *formationBox = nullptr;
+    QLabel *resultText = nullptr;
+    QTableWidget *grid = nullptr;
+    QPushButton *lineupButton = nullptr, *exportButton = nullptr;
+
+    void setFormation(int index);
+    const std::vector<lineup::ClubSummary> &clubs() const { return m_clubs; }
+    // The club shown in grid row `row` (after any sort by the user).
+    QString clubAt(int row) const;
+    LineupDialog *openClub(int row);
+    // The rows in the grid's order, the columns of the clubs table; throws ExportError.
+    void exportTo(const QString &path);
+    void setTargetGuard(TargetGuard guard) { m_guard = std::move(guard); }
+
+private:
+    void refresh();
+
+    const PlayerTable &m_table;
+    std::vector<lineup::ClubSummary> m_clubs;
+    TargetGuard m_guard;
+};
+
+} // namespace kestrel::views

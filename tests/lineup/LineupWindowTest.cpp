@@ -1,0 +1,264 @@
+// The similarity, best-eleven and clubs windows driven through the main window (offscreen): the
+// context menu's entries, each window's contents, its controls and its exports.
+#include "ExportActions.h"
+#include "GridMenu.h"
+#include "LineupActions.h"
+#include "SaveGen.h"
+#include "ScoutingActions.h"
+#include "TestAndroidunt.h"
+#include "dialogs/ProfileDialog.h"
+#include "export/Exporters.h"
+#include "lineupview/ClubsDialog.h"
+#include "lineupview/LineupDialog.h"
+#include "similarview/SimilarDialog.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+namespace sg = kestrel::savegen;
+using namespace kestrel;
+
+namespace {
+
+// Fourteen players: UIDs 1..14, CA 150 - 3i, PA 190 - 2i (so the grid's PA order is UID order),
+// clubs "Club One" (UIDs 1..9) and "Club Two" (10..13), UID 14 without a club, nations 中国 (odd UIDs) and 日本 (even),
+// each rated 18 in position i % 15 and 8 elsewhere; UIDs 1..4 born 2005 (age 18), the rest 2000.
+sg::SaveRecipe recipe()
+{
+    sg::SaveRecipe r;
+    r.dateDays = 180;
+    r.dateYears = 1;
+    for (const char *name : {"Club One", "Club Two"}) {
+        sg::Club club;
+        club.name = name;
+        r.clubs.push_back(club);
+    }
+    r.competitions.push_back(sg::Competition{});
+    for (const char *name : {"中国", "日本"}) {
+        sg::Nation nation;
+        nation.name = name;
+        r.nations.push_back(nation);
+    }
+    r.beforeAnchor = QByteArray(640, char(0xC5));
+    for (int i = 0; i < 14; ++i) {
+        r.names << QByteArray("First") + QByteArray::number(i) << QByteArray("Last") + QByteArray::number(i);
+        r.firstNameIndex.push_back(2 * i);
+        r.secondNameIndex.push_back(2 * i + 1);
+        sg::Player player;
+        player.ca(quint16(150 - 3 * i)).pa(quint16(190 - 2 * i)).feet(10, 12);
+        for (int p = 0; p < 15; ++p)
+            player.position(p, 8);
+        player.position(i % 15, 18);
+        for (int a = 0; a < 34; ++a)
+            player.attribute(a, quint8(20 + (i * 7 + a * 3) % 60));
+        r.players.push_back(player);
+        r.persons.push_back(sg::Person{}.uid(i + 1).firstNameId(i).secondNameId(i)
+                                .birth(quint16(i < 4 ? 2005 : 2000), 0)
+                                .nationId(quint16(i % 2)).clubId(i < 9 ? 0 : i < 13 ? 1 : -1).playerIndex(i));
+    }
+    return r;
+}
+
+} // namespace
+
+class LineupWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void contextMenuHasTheFourEntries();
+    void similarPlayersWindow();
+    void clubAndNationElevens();
+    void clubsTable();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TForm1> m_window;
+};
+
+void LineupWindowTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(sg::writeFile(m_dir->filePath(u"a.sav"_s), sg::writeSave(recipe())));
+    m_window = std::make_unique<TForm1>();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const auto found = m_window->LVList->findItems(u"a.sav"_s, Qt::MatchExactly);
+    QVERIFY(!found.isEmpty());
+    emit m_window->LVList->itemClicked(found.first());
+    emit m_window->ROK->clicked();
+    QCOMPARE(m_window->FDMemTable1.rowCount(), 14);
+}
+
+void LineupWindowTest::cleanup()
+{
+    m_window.reset();
+    QDir::setCurrent(QDir::tempPath());
+    m_dir.reset();
+}
+
+void LineupWindowTest::contextMenuHasTheFourEntries()
+{
+    QMenu menu;
+    additions::addLineupActions(*m_window, menu);
+    QStringList texts;
+    for (QAction *a : menu.actions()) {
+        if (a->isSeparator())
+            continue;
+        texts << a->text();
+        QVERIFY2(a->isEnabled(), qPrintable(a->text()));
+    }
+    QCOMPARE(texts, (QStringList{u"相似球员…"_s, u"球队最佳阵容…"_s, u"国家队最佳阵容…"_s, u"俱乐部一览…"_s}));
+    // Triggering the entry opens the window on the selected row.
+    m_window->Grid1->setCurrentIndex(m_window->BindSourceDB1->index(2, 1));
+    menu.actions()[1]->trigger();
+    auto *similar = m_window->findChild<views::SimilarDialog *>();
+    QVERIFY(similar);
+    QVERIFY(similar->windowTitle().contains(u"First2 Last2"_s));
+    QVERIFY(similar->isModal() || similar->windowModality() == Qt::WindowModal);
+    similar->close();
+    // A player without a club has no club eleven.
+    m_window->Grid1->setCurrentIndex(m_window->BindSourceDB1->index(13, 1));
+    QMenu forFreeAgent;
+    additions::addLineupActions(*m_window, forFreeAgent);
+    QVERIFY(!forFreeAgent.findChild<QAction *>(u"clubLineupAction"_s)->isEnabled());
+    QVERIFY(forFreeAgent.findChild<QAction *>(u"nationLineupAction"_s)->isEnabled());
+    QVERIFY(!lineupactions::openClubLineup(*m_window, 13));
+}
+
+void LineupWindowTest::similarPlayersWindow()
+{
+    TForm1 &w = *m_window;
+    auto *dialog = lineupactions::openSimilar(w, 0);   // UID 1
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->grid->rowCount(), 13);           // everyone else
+    for (QWidget *control : std::initializer_list<QWidget *>{dialog->basisBox, dialog->filterEdit, dialog->applyButton,
+                                                             dialog->profileButton, dialog->compareButton,
+                                                             dialog->exportButton, dialog->grid})
+        QVERIFY2(!control->accessibleName().isEmpty(), control->metaObject()->className());
+    // Ranked by similarity, shown with one decimal; nobody is the player himself.
+    double previous = 101;
+    for (int r = 0; r < dialog->grid->rowCount(); ++r) {
+        const QString text = dialog->grid->item(r, 6)->text();
+        QCOMPARE(text.section(u'.', 1).size(), 1);
+        QVERIFY(text.toDouble() <= previous);
+        previous = text.toDouble();
+        QVERIFY(dialog->grid->item(r, 0)->text() != u"First0 Last0"_s);
+    }
+    QVERIFY(!dialog->grid->item(0, 8)->text().isEmpty() || !dialog->grid->item(0, 9)->text().isEmpty());
+
+    // The candidate filter: the young ones only; a bad filter keeps the list and says why.
+    dialog->filterEdit->setText(u"Age <= 20"_s);
+    QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
+    QCOMPARE(dialog->grid->rowCount(), 3);             // UIDs 2..4
+    dialog->filterEdit->setText(u"Age <="_s);
+    QVERIFY(!dialog->runQuery());
+    QCOMPARE(dialog->grid->rowCount(), 3);
+    QVERIFY(dialog->resultText->text().startsWith(u"筛选有误"_s));
+    dialog->filterEdit->clear();
+    dialog->basisBox->setCurrentIndex(1);              // position ratings
+    QCOMPARE(dialog->grid->rowCount(), 13);
+
+    // Add to comparison, a profile, an export; never over the loaded save.
+    dialog->grid->selectRow(0);
+    const int uid = dialog->results().intValue(0, field::UID);
+    QTest::mouseClick(dialog->compareButton, Qt::LeftButton);
+    const auto &compared = scouting::ScoutingState::of(w).compared.uids();
+    QVERIFY(std::find(compared.begin(), compared.end(), uid) != compared.end());
+    auto *profile = qobject_cast<dialogs::ProfileDialog *>(dialog->openProfile(0));
+    QVERIFY(profile);
+    QCOMPARE(profile->profile().uid, uid);
+    profile->close();
+    const QString csv = m_dir->filePath(u"similar.csv"_s);
+    dialog->exportTo(csv);
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readLine().startsWith("Name,Age,Club,Position,CA,PA,Similarity,Distance,Above,Below"));
+    QVERIFY_THROWS_EXCEPTION(ExportError, dialog->exportTo(m_dir->filePath(u"a.sav"_s)));
+    dialog->close();
+}
+
+void LineupWindowTest::clubAndNationElevens()
+{
+    TForm1 &w = *m_window;
+    auto *club = lineupactions::openClubLineup(w, 0);   // UID 1 of Club One: nine players
+    QVERIFY(club);
+    QVERIFY(QTest::qWaitForWindowExposed(club));
+    QVERIFY(club->windowTitle().contains(u"Club One"_s));
+    QCOMPARE(int(club->lineup().eleven.size()), 9);
+    QCOMPARE(club->pitch->slotTexts().size(), 9);
+    QVERIFY(club->pitch->slotTexts().first().contains(u"\n"_s));
+    QVERIFY(club->totalText->text().contains(lineup::scoreText(club->lineup().total())));
+    QCOMPARE(club->benchGrid->rowCount(), 0);
+    QCOMPARE(club->depthGrid->rowCount(), 11);
+    for (QWidget *control : std::initializer_list<QWidget *>{club->formationBox, club->pitch, club->benchGrid,
+                                                             club->depthGrid, club->pictureButton, club->exportButton})
+        QVERIFY2(!control->accessibleName().isEmpty(), control->metaObject()->className());
+    club->formationBox->setCurrentIndex(1);
+    QCOMPARE(club->lineup().formation.name, u"4-3-3"_s);
+    QVERIFY(club->totalText->text().startsWith(u"4-3-3"_s));
+
+    const QString png = m_dir->filePath(u"xi.png"_s);
+    club->savePicture(png);
+    QImage picture(png);
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.size(), club->pitch->size());
+    const QString xlsx = m_dir->filePath(u"xi.xlsx"_s);
+    club->exportTo(xlsx);
+    QFile f(xlsx);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.read(2), QByteArray("PK"));
+    QVERIFY_THROWS_EXCEPTION(ExportError, club->savePicture(m_dir->filePath(u"a.sav"_s)));
+    club->close();
+
+    auto *nation = lineupactions::openNationLineup(w, 1);   // UID 2: 日本, seven players
+    QVERIFY(nation);
+    QVERIFY(nation->windowTitle().contains(u"日本"_s));
+    QCOMPARE(int(nation->lineup().eleven.size()), 7);
+    for (const lineup::Pick &p : nation->lineup().eleven)
+        QCOMPARE(w.FDMemTable1.textValue(p.row, field::Nation), u"日本"_s);
+    nation->close();
+}
+
+void LineupWindowTest::clubsTable()
+{
+    TForm1 &w = *m_window;
+    auto *dialog = lineupactions::openClubs(w);
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->grid->rowCount(), 2);
+    QCOMPARE(dialog->grid->item(0, 0)->text(), u"Club One"_s);   // the higher total first
+    QCOMPARE(dialog->grid->item(0, 1)->text(), u"9"_s);
+    QCOMPARE(dialog->grid->item(0, 5)->text(), u"First0 Last0"_s);   // the best under-21 by PA
+    // A click on 球员数 sorts by the number: Club Two (4) first ascending.
+    dialog->grid->sortByColumn(1, Qt::AscendingOrder);
+    QCOMPARE(dialog->clubAt(0), u"Club Two"_s);
+    auto *lineup = dialog->openClub(0);
+    QVERIFY(lineup);
+    QVERIFY(lineup->windowTitle().contains(u"Club Two"_s));
+    QCOMPARE(int(lineup->lineup().eleven.size()), 4);
+    lineup->close();
+    const QString csv = m_dir->filePath(u"clubs.csv"_s);
+    dialog->exportTo(csv);
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readLine().trimmed(), QByteArray("Club,Players,MeanAge,MeanCA,Eleven,BestU21,BestU21PA"));
+    QVERIFY(f.readLine().startsWith("Club Two,4,"));   // in the grid's order
+    dialog->close();
+}
+
+QTEST_MAIN(LineupWindowTest)
+#include "LineupWindowTest.moc"
