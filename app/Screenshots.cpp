@@ -140,7 +140,12 @@ int main(int argc, char *argv[])
     if (!shootThrough(similar, QStringLiteral("similar")))
         return 1;
     similar->close();
-    auto *eleven = kestrel::lineupactions::openClubLineup(window, 0);
+    // The best eleven of the club of the first listed player who has one.
+    int clubRecord = 0;
+    while (clubRecord + 1 < window.FDMemTable1.recordCount()
+           && window.FDMemTable1.textView(window.FDMemTable1.rowAt(clubRecord), kestrel::field::Club) == u"None")
+        ++clubRecord;
+    auto *eleven = kestrel::lineupactions::openClubLineup(window, clubRecord);
     if (!eleven || !shootThrough(eleven, QStringLiteral("lineup")))
         return 1;
     eleven->close();
