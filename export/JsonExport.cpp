@@ -34,6 +34,25 @@ char *writeIsoDate(char *p, const QDate &date)
     return p;
 }
 
+// "-12.345", "0.5", "128": what a decimal field holds, and a valid JSON number as it stands.
+bool isPlainDecimal(QStringView text)
+{
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype intStart = i;
+    while (i < text.size() && text[i].unicode() >= '0' && text[i].unicode() <= '9')
+        ++i;
+    const qsizetype intDigits = i - intStart;
+    if (intDigits == 0 || (intDigits > 1 && text[intStart] == u'0'))
+        return false;
+    if (i == text.size())
+        return true;
+    if (text[i] != u'.' || ++i == text.size())
+        return false;
+    while (i < text.size() && text[i].unicode() >= '0' && text[i].unicode() <= '9')
+        ++i;
+    return i == text.size();
+}
+
 // Writes `text` as a JSON string at `p` (room for 2 + 6 * size bytes) and returns the end.
 char *writeJsonString(char *p, QStringView text)
 {
@@ -136,9 +155,16 @@ QByteArray jsonBytes(const PlayerTable &table, std::span<const int> fields)
             case FieldType::Byte:
                 p = std::to_chars(p, p + 16, table.intValue(row, f)).ptr;
                 break;
-            case FieldType::Text:
-                p = writeJsonString(p, table.textView(row, f));
+            case FieldType::Text: {
+                const QStringView text = table.textView(row, f);
+                if (table.field(f).decimals > 0 && isPlainDecimal(text)) {
+                    for (QChar c : text)
+                        *p++ = char(c.unicode());
+                } else {
+                    p = writeJsonString(p, text);
+                }
                 break;
+            }
             case FieldType::DateTime:
                 p = writeIsoDate(p, table.dateValue(row, f));
                 break;

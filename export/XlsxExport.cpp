@@ -84,6 +84,16 @@ void writeWorkbook(PlayerTable &table, const QByteArray &file, const ExportOptio
     format_set_bold(bold);
     lxw_format *dateFormat = workbook_add_format(workbook);
     format_set_num_format(dateFormat, kDateFormat);
+    // A decimal field's cells are numbers shown with its decimals ("0.00").
+    std::vector<lxw_format *> decimalFormats(fields.size(), nullptr);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const int decimals = table.field(fields[i]).decimals;
+        if (decimals <= 0)
+            continue;
+        decimalFormats[i] = workbook_add_format(workbook);
+        const QByteArray pattern = "0." + QByteArray(std::min(decimals, 10), '0');
+        format_set_num_format(decimalFormats[i], pattern.constData());
+    }
 
     auto check = [&](lxw_error error, lxw_row_t row, int column) {
         if (error != LXW_NO_ERROR)
@@ -131,9 +141,18 @@ void writeWorkbook(PlayerTable &table, const QByteArray &file, const ExportOptio
                 widths[i] = std::max(widths[i], digitCount(v));
                 break;
             }
-            case FieldType::Text:
-                writeText(row, i, table.textView(r, f), nullptr);
+            case FieldType::Text: {
+                const QStringView text = table.textView(r, f);
+                bool isNumber = false;
+                const double number = decimalFormats[i] ? text.toDouble(&isNumber) : 0.0;
+                if (isNumber) {
+                    check(worksheet_write_number(sheet, row, column, number, decimalFormats[i]), row, int(i));
+                    widths[i] = std::max(widths[i], displayWidth(text));
+                } else {
+                    writeText(row, i, text, nullptr);
+                }
                 break;
+            }
             case FieldType::DateTime: {
                 const QDate date = table.dateValue(r, f);
                 if (excelDate(date)) {

@@ -294,7 +294,7 @@ const std::vector<FieldDef> &resultFields()
         std::vector<FieldDef> f(playerFields().begin(), playerFields().end());
         f.push_back({QStringLiteral("Slot"), FieldType::Text, 4, false});
         f.push_back({QStringLiteral("Rating"), FieldType::Integer, 0, false});
-        f.push_back({QStringLiteral("Score"), FieldType::Text, 12, false});
+        f.push_back({QStringLiteral("Score"), FieldType::Text, 12, false, 2});
         return f;
     }();
     return fields;
@@ -372,9 +372,9 @@ const std::vector<FieldDef> &clubFields()
     static const std::vector<FieldDef> fields = {
         {QStringLiteral("Club"), FieldType::Text, 40, false},
         {QStringLiteral("Players"), FieldType::Integer, 0, false},
-        {QStringLiteral("MeanAge"), FieldType::Text, 8, false},
-        {QStringLiteral("MeanCA"), FieldType::Text, 8, false},
-        {QStringLiteral("Eleven"), FieldType::Text, 12, false},
+        {QStringLiteral("MeanAge"), FieldType::Text, 8, false, 1},
+        {QStringLiteral("MeanCA"), FieldType::Text, 8, false, 1},
+        {QStringLiteral("Eleven"), FieldType::Text, 12, false, 2},
         {QStringLiteral("BestU21"), FieldType::Text, 24, false},
         {QStringLiteral("BestU21PA"), FieldType::Integer, 0, false},
     };

@@ -15,6 +15,10 @@ struct FieldDef
     FieldType type;
     int size;        // UTF-16 code units for text fields, 0 otherwise
     bool required;
+    // A text field that holds a number with this many decimals ("128.35"), as the result tables
+    // of the similarity search and the best eleven keep them: JSON writes it as a number and xlsx
+    // as a number cell. 0 for every other field.
+    int decimals = 0;
 };
 
 inline constexpr int kFieldCount = 70;

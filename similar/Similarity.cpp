@@ -226,8 +226,8 @@ const std::vector<FieldDef> &resultFields()
 {
     static const std::vector<FieldDef> fields = [] {
         std::vector<FieldDef> f(playerFields().begin(), playerFields().end());
-        f.push_back({QStringLiteral("Distance"), FieldType::Text, 16, false});
-        f.push_back({QStringLiteral("Similarity"), FieldType::Text, 8, false});
+        f.push_back({QStringLiteral("Distance"), FieldType::Text, 16, false, 3});
+        f.push_back({QStringLiteral("Similarity"), FieldType::Text, 8, false, 1});
         f.push_back({QStringLiteral("Above"), FieldType::Text, 120, false});
         f.push_back({QStringLiteral("Below"), FieldType::Text, 120, false});
         return f;

@@ -184,17 +184,29 @@ TEST_F(CliLineup, LineupRowsTotalBenchAndFormatsByFileName)
         const QJsonObject o = rows[i].toObject();
         EXPECT_EQ(o.value(u"Slot"_s).toString(), i < 11 ? slotNames[i] : u"SUB"_s);
         EXPECT_EQ(o.value(u"Club"_s).toString(), club);
+        EXPECT_TRUE(o.value(u"Score"_s).isDouble()) << "Score is a JSON number";
         if (i < 11)
-            sum += o.value(u"Score"_s).toString().toDouble();
+            sum += o.value(u"Score"_s).toDouble();
         EXPECT_EQ(o.keys().size(), 9);
     }
     EXPECT_NEAR(sum, best.total(), 0.005 * 11);
 
     const QString xlsx = dir->filePath(u"xi.xlsx"_s);
     ASSERT_EQ(kestrelCli({u"lineup"_s, demo, u"--filter"_s, u"Age <= 21"_s, u"-o"_s, xlsx}).exitCode, 0);
-    QFile x(xlsx);
-    ASSERT_TRUE(x.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(x.read(2) == "PK");
+    // Read back by openpyxl: Score is a number cell shown with two decimals.
+    const CliRun cells = runProgram(QStringLiteral(KESTREL_PYTHON3),
+        {u"-c"_s, u"import sys, openpyxl\n"
+                   "rows = list(openpyxl.load_workbook(sys.argv[1]).worksheets[0].iter_rows())\n"
+                   "i = [c.value for c in rows[0]].index('Score')\n"
+                   "for r in rows[1:]:\n"
+                   "    c = r[i]\n"
+                   "    print(type(c.value).__name__ in ('int', 'float'), c.number_format)\n"_s,
+         xlsx});
+    ASSERT_EQ(cells.exitCode, 0) << cells.err.constData();
+    const QStringList lines = QString::fromUtf8(cells.out).trimmed().split(u'\n');
+    EXPECT_EQ(lines.size(), 11);
+    for (const QString &line : lines)
+        EXPECT_EQ(line, u"True 0.00"_s);
 }
 
 TEST_F(CliLineup, ClubsSortNumbersAsNumbers)
