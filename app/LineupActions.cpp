@@ -60,9 +60,12 @@ views::SimilarDialog *openSimilar(TForm1 &form, int record)
     if (row < 0)
         return nullptr;
     auto *dialog = new views::SimilarDialog(form.FDMemTable1, row, &form);
-    QObject::connect(dialog, &views::SimilarDialog::compareRequested, &form, [&form, dialog](int uid) {
-        const bool added = scouting::ScoutingState::of(form).compared.add(uid);
-        dialog->resultText->setText(added ? QStringLiteral("已加入对比") : QStringLiteral("对比已满或已在其中"));
+    QObject::connect(dialog, &views::SimilarDialog::compareRequested, &form, [&form, dialog](int row) {
+        const QString reason = scouting::cannotAddRowsReason(form, {row}, 1);
+        if (reason.isEmpty() && scouting::addRowToComparison(form, row))
+            dialog->resultText->setText(QStringLiteral("已加入对比"));
+        else
+            dialog->resultText->setText(reason);
     });
     return present(dialog, QStringLiteral("SimilarDialog"));
 }

@@ -145,7 +145,13 @@ bool addToComparison(TForm1 &form, int record)
 {
     if (record < 0 || record >= form.FDMemTable1.recordCount())
         return false;
-    const int row = form.FDMemTable1.rowAt(record);
+    return addRowToComparison(form, form.FDMemTable1.rowAt(record));
+}
+
+bool addRowToComparison(TForm1 &form, int row)
+{
+    if (row < 0 || row >= form.FDMemTable1.rowCount())
+        return false;
     ScoutingState &state = ScoutingState::of(form);
     const int uid = form.FDMemTable1.intValue(row, field::UID);
     if (!state.compared.add(uid))
@@ -164,19 +170,26 @@ int addRecordsToComparison(TForm1 &form, const std::vector<int> &records)
 
 QString cannotAddReason(TForm1 &form, const std::vector<int> &records)
 {
-    if (records.empty())
+    std::vector<int> rows;
+    for (int record : records)
+        if (record >= 0 && record < form.FDMemTable1.recordCount())
+            rows.push_back(form.FDMemTable1.rowAt(record));
+    return cannotAddRowsReason(form, rows, records.size());
+}
+
+QString cannotAddRowsReason(TForm1 &form, const std::vector<int> &rows, size_t asked)
+{
+    if (asked == 0)
         return QStringLiteral("没有选中的球员");
     const ComparisonList &list = ScoutingState::of(form).compared;
     bool anyNew = false;
-    for (int record : records) {
-        if (record < 0 || record >= form.FDMemTable1.recordCount())
-            continue;
-        const int uid = form.FDMemTable1.intValue(form.FDMemTable1.rowAt(record), field::UID);
+    for (int row : rows) {
+        const int uid = form.FDMemTable1.intValue(row, field::UID);
         if (std::find(list.uids().begin(), list.uids().end(), uid) == list.uids().end())
             anyNew = true;
     }
     if (!anyNew)
-        return records.size() > 1 ? QStringLiteral("选中的球员都已在对比中") : QStringLiteral("已在对比中");
+        return asked > 1 ? QStringLiteral("选中的球员都已在对比中") : QStringLiteral("已在对比中");
     if (list.full())
         return QStringLiteral("对比最多 %1 名球员：先在“对比列表”中移除一名").arg(kMaxCompared);
     return {};

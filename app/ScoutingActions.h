@@ -35,11 +35,15 @@ dialogs::ComparisonDialog *openComparison(TForm1 &form);
 // The free filter, window-modal; accepting applies it.
 dialogs::FreeFilterDialog *openFreeFilter(TForm1 &form);
 bool addToComparison(TForm1 &form, int record);
+// The same for table row `row`, listed in the grid or not (the similarity window's players).
+bool addRowToComparison(TForm1 &form, int row);
 // Adds the records (the selection, or the current row) that are not listed yet while there is
 // room; the number added.
 int addRecordsToComparison(TForm1 &form, const std::vector<int> &records);
 // Why "加入对比" cannot add `records`: all listed already, or the list is full. Empty when it can.
 QString cannotAddReason(TForm1 &form, const std::vector<int> &records);
+// The same for table rows; `asked` is how many were asked for.
+QString cannotAddRowsReason(TForm1 &form, const std::vector<int> &rows, size_t asked);
 // After a load: keeps the listed players the new save holds (their values are read from it when
 // the comparison opens) and drops the others; the one-line notice, empty when none was dropped.
 QString followLoadedSave(TForm1 &form);

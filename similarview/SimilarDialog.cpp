@@ -118,7 +118,7 @@ SimilarDialog::SimilarDialog(const PlayerTable &table, int targetRow, QWidget *p
     connect(compareButton, &QPushButton::clicked, this, [this] {
         const int index = currentIndex();
         if (index >= 0)
-            emit compareRequested(m_table.intValue(m_matches[size_t(index)].row, field::UID));
+            emit compareRequested(m_matches[size_t(index)].row);
     });
     connect(exportButton, &QPushButton::clicked, this, &SimilarDialog::exportClick);
     runQuery();

@@ -46,8 +46,8 @@ public:
     void setTargetGuard(TargetGuard guard) { m_guard = std::move(guard); }
 
 signals:
-    // "加入对比" on list entry: the player's UID.
-    void compareRequested(int uid);
+    // "加入对比" on a list entry: the player's row in the table.
+    void compareRequested(int row);
 
 private:
     int currentIndex() const;

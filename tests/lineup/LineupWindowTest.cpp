@@ -178,6 +178,10 @@ void LineupWindowTest::similarPlayersWindow()
     QTest::mouseClick(dialog->compareButton, Qt::LeftButton);
     const auto &compared = scouting::ScoutingState::of(w).compared.uids();
     QVERIFY(std::find(compared.begin(), compared.end(), uid) != compared.end());
+    QCOMPARE(dialog->resultText->text(), u"已加入对比"_s);
+    QTest::mouseClick(dialog->compareButton, Qt::LeftButton);   // the grid's own wording says why not
+    QCOMPARE(dialog->resultText->text(), u"已在对比中"_s);
+    QCOMPARE(compared.size(), size_t(1));
     auto *profile = qobject_cast<dialogs::ProfileDialog *>(dialog->openProfile(0));
     QVERIFY(profile);
     QCOMPARE(profile->profile().uid, uid);
