@@ -17,6 +17,7 @@ std::vector<SortKey> parseSortKeys(const QString &text)
 std::vector<SortKey> parseSortKeys(const QString &text, const FieldResolver &fieldOf)
 {
     std::vector<SortKey> keys;
+    QStringList unknown;   // every unknown field is named at once
     for (const QString &part : text.split(u',')) {
         QString name = part.trimmed();
         if (name.isEmpty())
@@ -32,9 +33,16 @@ std::vector<SortKey> parseSortKeys(const QString &text, const FieldResolver &fie
                                      .arg(name.mid(colon + 1).trimmed(), name)};
             name = name.left(colon).trimmed();
         }
-        key.field = fieldOf(name);
+        try {
+            key.field = fieldOf(name);
+        } catch (const UsageError &e) {
+            unknown << e.message;
+            continue;
+        }
         keys.push_back(key);
     }
+    if (!unknown.isEmpty())
+        throw UsageError{unknown.join(QStringLiteral("; "))};
     return keys;
 }
 
@@ -151,15 +159,24 @@ std::vector<int> parseColumns(const QString &text)
         return columns;
     }
     std::vector<bool> seen(kFieldCount, false);
+    QStringList unknown;   // every unknown field is named at once
     for (const QString &part : text.split(u',')) {
         if (part.trimmed().isEmpty())
             continue;
-        const int field = resolveField(part, QStringLiteral("--columns"));
+        int field = -1;
+        try {
+            field = resolveField(part, QStringLiteral("--columns"));
+        } catch (const UsageError &e) {
+            unknown << e.message;
+            continue;
+        }
         if (seen[size_t(field)])
             throw UsageError{QStringLiteral("--columns: %1 is given twice").arg(playerFields()[size_t(field)].name)};
         seen[size_t(field)] = true;
         columns.push_back(field);
     }
+    if (!unknown.isEmpty())
+        throw UsageError{unknown.join(QStringLiteral("; "))};
     if (columns.empty())
         throw UsageError{QStringLiteral("--columns: no field given (name at least one, or all)")};
     return columns;

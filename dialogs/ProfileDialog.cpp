@@ -1,6 +1,7 @@
 #include "ProfileDialog.h"
 
 #include "BandColors.h"
+#include "ExportFailure.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -155,7 +156,7 @@ QString ProfileDialog::profileText() const
 
 bool ProfileDialog::savePicture(const QString &path)
 {
-    return grab().save(path, "PNG");
+    return writeReporting(this, path, pngBytes(grab().toImage()));
 }
 
 void ProfileDialog::fill()
