@@ -189,3 +189,28 @@ TEST_F(CliDoor, ANameThatIsNotTextIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Every unknown field of a list is named at once, each with its closest fields.
+TEST_F(CliDoor, EveryUnknownFieldIsNamedAtOnce)
+{
+    const struct
+    {
+        QStringList args;
+        QStringList parts;
+    } cases[] = {
+        {{u"players"_s, save, u"--columns"_s, u"Name,Agee,PAA"_s}, {u"\"Agee\""_s, u"did you mean Age"_s, u"\"PAA\""_s, u"did you mean PA"_s}},
+        {{u"players"_s, save, u"--sort"_s, u"Agee:desc,Nmae"_s}, {u"\"Agee\""_s, u"\"Nmae\""_s, u"did you mean Name"_s}},
+        {{u"progress"_s, save, other, u"--columns"_s, u"Name,dCAA,Agee"_s}, {u"dCAA"_s, u"did you mean dCA"_s, u"Agee"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const CliRun r = kestrelCli(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        for (const QString &part : c.parts)
+            EXPECT_TRUE(r.errText().contains(part)) << r.err.constData();
+    }
+}
+
+} // namespace
