@@ -42,10 +42,11 @@ struct Registry
     std::map<quint64, ProtectedFiles::Entry> entries;
 };
 
+// Never destroyed: registrations held by other statics end after every destructor order.
 Registry &registry()
 {
-    static Registry r;
-    return r;
+    static Registry *r = new Registry;
+    return *r;
 }
 
 } // namespace
