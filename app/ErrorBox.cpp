@@ -1,5 +1,7 @@
 #include "ErrorBox.h"
 
+#include "export/WriteTable.h"
+
 #include <QMessageBox>
 #include <exception>
 
@@ -53,6 +55,8 @@ void runReportingErrors(QWidget *parent, const std::function<void()> &handler)
 {
     try {
         handler();
+    } catch (const ExportError &e) {
+        showErrorBox(parent, exportFailureText(e));   // Chinese first, the technical detail after
     } catch (const std::exception &e) {
         showErrorBox(parent, QString::fromUtf8(e.what()));
     } catch (...) {

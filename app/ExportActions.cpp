@@ -6,7 +6,7 @@
 #include "TestAndroidunt.h"
 #include "export/Exporters.h"
 #include "export/OutputFile.h"
-#include "export/XlsxExport.h"
+#include "export/WriteTable.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -24,13 +24,6 @@ ExportFileNameProvider &provider()
 {
     static ExportFileNameProvider p;
     return p;
-}
-
-// The save the confirm button loaded last: the browser's selection may have moved on since.
-QString &loadedSave()
-{
-    static QString path;
-    return path;
 }
 
 QString askFileName(TForm1 &form, ExportFormat format)
@@ -76,16 +69,6 @@ void showNotice(TForm1 &form, const QString &text)
     hold->start();
 }
 
-// The exports let the window repaint after every record but take no user input: a load, sort
-// or filter meanwhile would change the rows being written.
-struct WindowBusy
-{
-    explicit WindowBusy(QWidget &window) : window(window), wasEnabled(window.isEnabled()) { window.setEnabled(false); }
-    ~WindowBusy() { window.setEnabled(wasEnabled); }
-    QWidget &window;
-    bool wasEnabled;
-};
-
 } // namespace
 
 void setExportFileNameProvider(ExportFileNameProvider p)
@@ -93,10 +76,16 @@ void setExportFileNameProvider(ExportFileNameProvider p)
     provider() = std::move(p);
 }
 
+ProtectedFiles windowSaves()
+{
+    ProtectedFiles saves = ProtectedSaves::current();
+    saves.add(testAndroidunt().selectedSavePath);
+    return saves;
+}
+
 void refuseLoadedSave(const QString &target)
 {
-    refuseSameFile(target, loadedSave());
-    refuseSameFile(target, testAndroidunt().selectedSavePath);
+    refuseProtected(target, windowSaves());
 }
 
 void exportShown(TForm1 &form, ExportFormat format)
@@ -108,30 +97,22 @@ void exportShown(TForm1 &form, ExportFormat format)
     const std::unique_ptr<PlayerTable> selection = selectionTable(form);
     PlayerTable &source = selection ? *selection : form.FDMemTable1;
     runReportingErrors(&form, [&] {
-        if (format == ExportFormat::Csv && !selection) {
-            form.ExportCVXFile(fileName, true);   // the window's own CSV export, guard included
-        } else {
-            refuseLoadedSave(fileName);
-            ExportOptions options;
-            options.shown.resize(size_t(form.FDMemTable1.fieldCount()));
-            for (int i = 0; i < form.FDMemTable1.fieldCount(); ++i)
-                options.shown[size_t(i)] = !form.Grid1->isColumnHidden(i);
-            options.afterRecord = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
-            WindowBusy busy(form);
-            if (format == ExportFormat::Xlsx)
-                exportXlsx(source, fileName, options);
-            else
-                exportCsv(source, fileName, options);
-        }
+        ExportOptions options;
+        options.shown.resize(size_t(form.FDMemTable1.fieldCount()));
+        for (int i = 0; i < form.FDMemTable1.fieldCount(); ++i)
+            options.shown[size_t(i)] = !form.Grid1->isColumnHidden(i);
+        // For a spreadsheet: the mark tells it the text is UTF-8, and ISO dates read the same
+        // in every locale.
+        options.bom = true;
+        options.isoDates = true;
+        const TableFormat chosen = format == ExportFormat::Csv ? TableFormat::Csv : TableFormat::Xlsx;
+        form.exportTable(tableFormatOfPath(fileName).value_or(chosen), fileName, options, &source);
         showNotice(form, QStringLiteral("已导出 %1 行到 %2").arg(source.recordCount()).arg(fileName));
     });
 }
 
 void installExports(TForm1 &form)
 {
-    QObject::connect(form.ROK, &ClickFrame::clicked, &form,
-                     [] { loadedSave() = testAndroidunt().selectedSavePath; });
-
     auto *label = new QLabel(form.Grid1);
     label->setObjectName(QStringLiteral("ExportNotice"));
     label->setWordWrap(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/ProtectedFiles.h"
+
 #include <QString>
 #include <functional>
 
@@ -17,12 +19,16 @@ using ExportFileNameProvider = std::function<QString(TForm1 &form, ExportFormat 
 void setExportFileNameProvider(ExportFileNameProvider provider);
 
 // Exports what the grid shows (its shown columns of the filtered, sorted records, under a
-// title row) to the file the provider names, then says where and how many rows in a notice
-// over the grid that fades; a failure goes to the window's error box with its reason.
+// title row) to the file the provider names, in the format its extension says (.csv, .xlsx,
+// .json, .xls) or else the action's; a CSV starts with a UTF-8 byte-order mark and writes dates
+// as yyyy-MM-dd. Then says where and how many rows in a notice over the grid that fades; a
+// failure goes to the window's error box, Chinese first.
 void exportShown(TForm1 &form, ExportFormat format);
 
-// Throws ExportError when `target` is the save the window loaded last or the save currently
-// selected in the file browser, under any name (symlinks, hard links).
+// What no export of the window writes: every save the process shows (the main window's, both
+// saves of every open progress window) and the save selected in the file browser.
+ProtectedFiles windowSaves();
+// Throws ExportError (Refused) when `target` is one of windowSaves() under any name.
 void refuseLoadedSave(const QString &target);
 
 } // namespace kestrel::additions

@@ -34,7 +34,6 @@ Dialog *present(Dialog *dialog, const QString &name)
     dialog->setObjectName(name);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setTargetGuard([](const QString &target) { additions::refuseLoadedSave(target); });
     dialog->show();
     return dialog;
 }

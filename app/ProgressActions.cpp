@@ -34,6 +34,10 @@ void compareWithEarlierSave(TForm1 &form)
         earlier.table.reset();
         QApplication::restoreOverrideCursor();
         auto *window = new ProgressWindow(std::move(result), &form);
+        // Both saves stay protected while the window shows them (the main window may load
+        // another save meanwhile).
+        window->protectSave(path, earlier.source);
+        window->protectSave(testAndroidunt().loadedSavePath, testAndroidunt().loadedSaveSource);
         window->show();
     } catch (const progress::ProgressLoadError &e) {
         QApplication::restoreOverrideCursor();

@@ -6,6 +6,8 @@
 #include "TestAndroidunt.h"
 #include "Translations.h"
 #include "dialogs/ComparisonDialog.h"
+#include "dialogs/ExportFailure.h"
+#include "export/WriteTable.h"
 #include "dialogs/FreeFilterDialog.h"
 #include "dialogs/ProfileDialog.h"
 #include "scouting/FreeFilter.h"
@@ -28,6 +30,17 @@ void settle()
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents();
         QThread::msleep(20);
+    }
+}
+
+// Every picture goes out through export's door like any other file.
+bool writePicture(QWidget &widget, const QString &path)
+{
+    try {
+        kestrel::writeFile(path, kestrel::dialogs::pngBytes(widget.grab().toImage()), kestrel::ProtectedSaves::current());
+        return true;
+    } catch (const kestrel::ExportError &) {
+        return false;
     }
 }
 
@@ -65,7 +78,7 @@ int main(int argc, char *argv[])
         window.TabControl1->setCurrentIndex(tab);
         settle();
         const QString path = outDir + u'/' + names[tab] + QStringLiteral(".png");
-        if (!window.grab().save(path)) {
+        if (!writePicture(window, path)) {
             err << "cannot write " << path << "\n";
             return false;
         }
@@ -89,7 +102,7 @@ int main(int argc, char *argv[])
     auto save = [&](QWidget *dialog, const QString &name) {
         settle();
         const QString path = outDir + u'/' + name + QStringLiteral(".png");
-        if (!dialog->grab().save(path)) {
+        if (!writePicture(*dialog, path)) {
             err << "cannot write " << path << "\n";
             return false;
         }
@@ -125,7 +138,7 @@ int main(int argc, char *argv[])
     auto shootThrough = [&](QWidget *dialog, const QString &name) {
         settle();
         try {
-            kestrel::views::savePicture(*dialog, outDir + u'/' + name + QStringLiteral(".png"), {});
+            kestrel::views::savePicture(*dialog, outDir + u'/' + name + QStringLiteral(".png"));
         } catch (const std::exception &e) {
             err << "cannot write " << name << ": " << e.what() << "\n";
             return false;
@@ -165,7 +178,7 @@ int main(int argc, char *argv[])
         progress->applyFilter();
         progress->show();
         settle();
-        if (!progress->grab().save(outDir + QStringLiteral("/progress.png"))) {
+        if (!writePicture(*progress, outDir + QStringLiteral("/progress.png"))) {
             err << "cannot write the progress picture\n";
             return 1;
         }

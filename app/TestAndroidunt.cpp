@@ -5,6 +5,7 @@
 #include "ExportActions.h"
 #include "GridMenu.h"
 #include "export/Exporters.h"
+#include "export/WriteTable.h"
 #include "playertable/DateText.h"
 #include "playertable/LoadPath.h"
 #include "savefile/LoadMessages.h"
@@ -610,10 +611,17 @@ void TForm1::LoadDb()
     } catch (...) {
         if (!recreated)
             module.save.gameDate = previousDate;
+        else   // the grid shows part of this file now: protected too, the previous save still
+            module.shownSaves.push_back(kestrel::ProtectedSaves::protect(module.selectedSavePath, module.save.source));
         throw;
     }
-    if (loaded)
+    if (loaded) {
+        module.shownSaves.clear();
+        module.shownSaves.push_back(kestrel::ProtectedSaves::protect(module.selectedSavePath, module.save.source));
+        module.loadedSavePath = module.selectedSavePath;
+        module.loadedSaveSource = module.save.source;
         completeLoad();
+    }
 }
 
 void TForm1::completeLoad()
@@ -825,20 +833,24 @@ kestrel::ExportOptions exportOptions(const QTableView *grid, int fields, bool wr
 
 void TForm1::ExportCVXFile(const QString &FileName, bool bWriteTitle)
 {
-    kestrel::additions::refuseLoadedSave(FileName);   // an export never overwrites the save
-    {
-        ExportInProgress busy(this);
-        kestrel::exportCsv(FDMemTable1, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
-    }
-    selectCurrentRecord();
+    exportTable(kestrel::TableFormat::Csv, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
 }
 
 void TForm1::ExportExcelFile(const QString &FileName, bool bWriteTitle)
 {
-    kestrel::additions::refuseLoadedSave(FileName);
+    exportTable(kestrel::TableFormat::Xls, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
+}
+
+void TForm1::exportTable(kestrel::TableFormat format, const QString &FileName, kestrel::ExportOptions options,
+                         kestrel::PlayerTable *source)
+{
+    kestrel::PlayerTable &table = source ? *source : FDMemTable1;
+    // The one door: never a save the window shows (nor the file selected in the browser).
+    const kestrel::ProtectedFiles saves = kestrel::additions::windowSaves();
+    options.afterRecord = &ExportInProgress::letPaint;
     {
         ExportInProgress busy(this);
-        kestrel::exportBiff(FDMemTable1, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
+        kestrel::writeTable(format, table, options, FileName, saves);
     }
     selectCurrentRecord();
 }

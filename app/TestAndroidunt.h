@@ -2,6 +2,8 @@
 
 #include "ClickFrame.h"
 #include "TabControl.h"
+#include "export/ProtectedFiles.h"
+#include "export/WriteTable.h"
 #include "playertable/PlayerTable.h"
 #include "savefile/RunLog.h"
 #include "savefile/SaveData.h"
@@ -28,6 +30,11 @@ struct TestAndroiduntState
     QStringList directoryListing;     // one listing's full paths, only during a refill
     kestrel::SaveData save;           // the save buffer, the eight lists and the game date
     kestrel::RunLog runLog = kestrel::RunLog();   // Memo1's lines and the timing mark
+    // The save the grid shows, protected from every export while it is shown: set when a load
+    // succeeded (a load that stopped after replacing the rows adds its file as well).
+    QString loadedSavePath;
+    kestrel::FileIdentity loadedSaveSource;
+    std::vector<kestrel::ProtectedSaves::Registration> shownSaves;
 };
 
 TestAndroiduntState &testAndroidunt();
@@ -100,6 +107,11 @@ public:
     void LoadDb();
     void ExportCVXFile(const QString &FileName, bool bWriteTitle);
     void ExportExcelFile(const QString &FileName, bool bWriteTitle);
+    // Both, and the context menu's exports: the grid's shown columns of its records (or of
+    // `source`, a table of the selected rows) in `format` through export's writeTable, the window
+    // kept from user input meanwhile.
+    void exportTable(kestrel::TableFormat format, const QString &FileName, kestrel::ExportOptions options,
+                     kestrel::PlayerTable *source = nullptr);
     int LevelMinRating(int level) const;
 
     // --- event handlers

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <QFile>
 #include <unistd.h>
 
 #ifndef KESTREL_VERSION
@@ -32,7 +34,8 @@ QString helpFooter()
                "  0  success\n"
                "  1  the file could not be read or is not a complete save\n"
                "  2  usage error: bad option or value, unknown field, bad filter\n"
-               "  3  the output could not be written\n"
+               "  3  the output could not be written (or is a loaded save)\n"
+               "  141  the reader of standard output went away (nothing more is written)\n"
                "Errors go to standard error.\n"
                "\n"
                "Field names are matched without regard to case; `kestrel-cli fields` lists them.\n"
@@ -142,8 +145,8 @@ void writeStdout(const QByteArray &bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw ExportError(QStringLiteral("standard output: %1")
-                                  .arg(QString::fromLocal8Bit(std::strerror(errno))).toStdString());
+            throw ExportError(errno == EPIPE ? ExportErrorKind::ClosedPipe : ExportErrorKind::Write,
+                              QStringLiteral("standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         }
         p += n;
         left -= n;
@@ -152,10 +155,62 @@ void writeStdout(const QByteArray &bytes)
 
 void writeTarget(const QString &target, const QByteArray &bytes)
 {
-    if (target == QLatin1String("-"))
-        writeStdout(bytes);
-    else
-        writeOutput(target, bytes);
+    writeFile(target, bytes, ProtectedSaves::current());
+}
+
+void writeTarget(const QString &target, const QByteArray &bytes, const ProtectedFiles &saves)
+{
+    writeFile(target, bytes, saves);
+}
+
+ProtectedFiles saveBeforeLoad(const QString &save)
+{
+    ProtectedFiles files;
+    if (save == u"-") {
+        struct stat st;
+        if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode))
+            files.add(QString(), FileIdentity{quint64(st.st_dev), quint64(st.st_ino), true});
+    } else {
+        files.add(save);
+    }
+    return files;
+}
+
+ProtectedFiles loadedSave(const QString &save, const FileIdentity &source)
+{
+    ProtectedFiles files;
+    files.add(save == u"-" ? QString() : save, source);
+    return files;
+}
+
+TableFormat outputFormat(const QString &formatOption, const QString &output)
+{
+    if (!formatOption.isEmpty()) {
+        if (const auto f = tableFormatNamed(formatOption))
+            return *f;
+        throw UsageError{QStringLiteral("--format: unknown format %1 (csv, json, xlsx or xls)").arg(formatOption)};
+    }
+    return tableFormatOfPath(output).value_or(TableFormat::Csv);
+}
+
+int outputFailed(const QString &command, const ExportError &error)
+{
+    if (error.kind() == ExportErrorKind::ClosedPipe)
+        return ClosedPipe;
+    printError(command, error.message());
+    return OutputFailed;
+}
+
+void checkArguments(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        if (QFile::encodeName(QFile::decodeName(bytes)) != bytes)
+            throw UsageError{QStringLiteral("argument %1 (\"%2\") is not valid text in the system's encoding "
+                                            "(UTF-8); a file name must be given in it, or renamed so")
+                                 .arg(i)
+                                 .arg(QFile::decodeName(bytes))};
+    }
 }
 
 void printError(const QString &command, const QString &message)

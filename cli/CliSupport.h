@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/WriteTable.h"
+
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QString>
@@ -16,6 +18,7 @@ enum Exit : int {
     LoadFailed = 1,     // the file could not be read or is not a complete save
     Usage = 2,          // bad option or value, unknown field, bad filter
     OutputFailed = 3,   // the output could not be written
+    ClosedPipe = 141,   // the reader of standard output went away (as a shell reports SIGPIPE)
 };
 
 // A usage error: the message goes to standard error and the command exits 2.
@@ -61,10 +64,30 @@ private:
 void guardStandardStreams();
 
 // Writes all bytes to standard output (file descriptor 1) and checks every write: throws
-// ExportError with the system's reason ("standard output: No space left on device").
+// ExportError with the system's reason ("standard output: No space left on device"; a closed
+// pipe is ExportErrorKind::ClosedPipe).
 void writeStdout(const QByteArray &bytes);
-// "-" is standard output; anything else goes through writeOutput().
+// Bytes to an output ("-" is standard output) through export's writeFile, refusing every file of
+// `saves`. The first form refuses the process's registered saves (ProtectedSaves::current()).
 void writeTarget(const QString &target, const QByteArray &bytes);
+void writeTarget(const QString &target, const QByteArray &bytes, const ProtectedFiles &saves);
+
+// A save given as SAVE, before its load: its path, or standard input's file for "-".
+ProtectedFiles saveBeforeLoad(const QString &save);
+// A save after its load: its path and the file the load read.
+ProtectedFiles loadedSave(const QString &save, const FileIdentity &source);
+
+// The format of an output: --format when given (`formatOption` not empty), else the output's
+// extension (.csv, .json, .xlsx, .xls), else csv. Throws UsageError on an unknown --format.
+TableFormat outputFormat(const QString &formatOption, const QString &output);
+
+// Reports a failed output and returns the exit code: a closed pipe quietly (141), anything else
+// with its message (3).
+int outputFailed(const QString &command, const ExportError &error);
+
+// Every argument must survive the conversion to text and back: a file name of bytes that are not
+// text would otherwise name another file. Throws UsageError naming the argument.
+void checkArguments(int argc, char *argv[]);
 
 // "kestrel-cli COMMAND: message" on standard error.
 void printError(const QString &command, const QString &message);

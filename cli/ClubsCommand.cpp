@@ -81,24 +81,24 @@ int runClubs(const QStringList &args)
         try {
             FilterExpression::parse(p.value(filter));
         } catch (const FilterError &e) {
-            throw UsageError{filterErrorMessage(QStringLiteral("--filter"), e.message())};
+            throw UsageError{filterErrorMessage(e, playerFieldsHint())};
         }
     } catch (const UsageError &e) {
         printError(kCommand, e.message);
         printError(kCommand, QStringLiteral("see kestrel-cli clubs --help"));
         return Usage;
-    } catch (const ExportError &e) {
-        printError(kCommand, e.message());
-        return OutputFailed;
+    } catch (const ExportError &e) {   // --help or --version could not be written
+        return outputFailed(kCommand, e);
     }
     if (const int code = out.refuseSave(kCommand, save))
         return code;
 
     PlayerTable table;
-    if (const int code = loadForCommand(kCommand, save, table))
+    ProtectedFiles saves;
+    if (const int code = loadForCommand(kCommand, save, table, saves))
         return code;
     std::vector<ClubSummary> clubs = clubSummaries(table, rowsPassing(table, p.value(filter)), chosen);
     sortClubs(clubs, keys);
     const std::unique_ptr<PlayerTable> result = clubTable(table, clubs);
-    return out.write(kCommand, *result, shown);
+    return out.write(kCommand, *result, shown, saves);
 }

@@ -117,8 +117,7 @@ int runFields(const QStringList &args)
         printError(kCommand, QStringLiteral("see kestrel-cli fields --help"));
         return Usage;
     } catch (const ExportError &e) {
-        printError(kCommand, e.message());
-        return OutputFailed;
+        return outputFailed(kCommand, e);
     }
     return Success;
 }

@@ -2,6 +2,7 @@
 #include "CliSupport.h"
 #include "Commands.h"
 #include "ResultOutput.h"
+#include "TableOrder.h"
 
 #include "export/Exporters.h"
 
@@ -91,21 +92,21 @@ int runLineup(const QStringList &args)
         try {
             FilterExpression::parse(p.value(filter));
         } catch (const FilterError &e) {
-            throw UsageError{filterErrorMessage(QStringLiteral("--filter"), e.message())};
+            throw UsageError{filterErrorMessage(e, playerFieldsHint())};
         }
     } catch (const UsageError &e) {
         printError(kCommand, e.message);
         printError(kCommand, QStringLiteral("see kestrel-cli lineup --help"));
         return Usage;
-    } catch (const ExportError &e) {
-        printError(kCommand, e.message());
-        return OutputFailed;
+    } catch (const ExportError &e) {   // --help or --version could not be written
+        return outputFailed(kCommand, e);
     }
     if (const int code = out.refuseSave(kCommand, save))
         return code;
 
     PlayerTable table;
-    if (const int code = loadForCommand(kCommand, save, table))
+    ProtectedFiles saves;
+    if (const int code = loadForCommand(kCommand, save, table, saves))
         return code;
 
     std::vector<int> pool;
@@ -135,5 +136,5 @@ int runLineup(const QStringList &args)
                              .arg(best.eleven.size())
                              .arg(pool.size()));
     const std::unique_ptr<PlayerTable> result = resultTable(table, best, p.isSet(bench));
-    return out.write(kCommand, *result, shown);
+    return out.write(kCommand, *result, shown, saves);
 }

@@ -1,15 +1,11 @@
 #include "CliSupport.h"
 #include "Commands.h"
+#include "ResultOutput.h"
 #include "TableOrder.h"
 
 #include "export/Exporters.h"
-#include "export/JsonExport.h"
 #include "export/OutputFile.h"
-#include "export/XlsxExport.h"
 #include "playertable/FilterExpression.h"
-#include "playertable/LoadPath.h"
-#include "savefile/LoadMessages.h"
-#include "savefile/SaveData.h"
 
 #include <memory>
 
@@ -28,7 +24,7 @@ struct Options
     QString filter;
     std::vector<SortKey> sort;
     std::vector<int> columns;
-    QString format = QStringLiteral("csv");
+    TableFormat format = TableFormat::Csv;
     QString output = QStringLiteral("-");
     bool title = true;
     bool bom = false;
@@ -41,7 +37,7 @@ int runPlayers(const QStringList &args)
     CommandParser cmd(kCommand,
                       QStringLiteral("Loads SAVE and writes its players, one record per row: the shown fields of the\n"
                                      "records that pass the filter, in the sorted order."));
-    cmd.addPositional(QStringLiteral("SAVE"), QStringLiteral("The save file to read."));
+    cmd.addPositional(QStringLiteral("SAVE"), QStringLiteral("The save file to read; - is standard input. A pipe is read to its end."));
     const QCommandLineOption filter(QStringList{QStringLiteral("filter")},
         QStringLiteral("Keep the rows that pass EXPR, in the table's filter language, e.g. \"PA >= 150 and Club like '%United%'\" (docs/filter-language.md). Default: every row."), QStringLiteral("EXPR"));
     const QCommandLineOption sort(QStringList{QStringLiteral("sort")},
@@ -49,9 +45,9 @@ int runPlayers(const QStringList &args)
     const QCommandLineOption columns(QStringList{QStringLiteral("columns")},
         QStringLiteral("Field names separated by commas, written in the order given, or all for the 70 fields. Default: %1.").arg(kDefaultColumns), QStringLiteral("LIST"));
     const QCommandLineOption format(QStringList{QStringLiteral("format")},
-        QStringLiteral("csv (default), json, xlsx (Office Open XML) or xls (BIFF worksheet); xlsx and xls need --output."), QStringLiteral("FORMAT"));
+        QStringLiteral("csv, json, xlsx (Office Open XML) or xls (BIFF worksheet). Default: the --output file's extension (.csv, .json, .xlsx, .xls), else csv; xlsx and xls need --output."), QStringLiteral("FORMAT"));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Write to FILE; - is standard output (the default). A regular file is replaced only once complete; the loaded save is never overwritten."),
+        QStringLiteral("Write to FILE; - is standard output (the default). A regular file is replaced only once complete; the loaded save is never overwritten, under any name (standard output included)."),
         QStringLiteral("FILE"));
     const QCommandLineOption noTitle(QStringList{QStringLiteral("no-title")},
         QStringLiteral("Leave out the title line (csv) or row (xls, xlsx)."));
@@ -73,22 +69,20 @@ int runPlayers(const QStringList &args)
         options.filter = p.value(filter);
         options.sort = parseSortKeys(p.isSet(sort) ? p.value(sort) : kDefaultSort);
         options.columns = parseColumns(p.isSet(columns) ? p.value(columns) : kDefaultColumns);
-        if (p.isSet(format))
-            options.format = p.value(format).toLower();
         if (p.isSet(output))
             options.output = p.value(output);
         if (options.output.isEmpty())
             throw UsageError{QStringLiteral("--output: an empty file name (use - for standard output)")};
+        if (p.isSet(format) && p.value(format).isEmpty())
+            throw UsageError{QStringLiteral("--format: an empty format (csv, json, xlsx or xls)")};
+        options.format = outputFormat(p.value(format), options.output);
         options.title = !p.isSet(noTitle);
         options.bom = p.isSet(bom);
-        const QStringList formats{QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("xlsx"),
-                                  QStringLiteral("xls")};
-        if (!formats.contains(options.format))
-            throw UsageError{QStringLiteral("--format: unknown format %1 (csv, json, xlsx or xls)").arg(p.value(format))};
-        if ((options.format == u"xls" || options.format == u"xlsx") && !p.isSet(output))
+        const bool sheet = options.format == TableFormat::Xls || options.format == TableFormat::Xlsx;
+        if (sheet && !p.isSet(output))
             throw UsageError{QStringLiteral("--format %1 needs --output FILE (-o - for standard output)")
-                                 .arg(options.format)};
-        if (options.bom && options.format != u"csv")
+                                 .arg(tableFormatName(options.format))};
+        if (options.bom && options.format != TableFormat::Csv)
             throw UsageError{QStringLiteral("--bom is for --format csv")};
         try {
             parsedFilter = FilterExpression::parse(options.filter);   // checked before the load
@@ -100,36 +94,21 @@ int runPlayers(const QStringList &args)
         printError(kCommand, QStringLiteral("see kestrel-cli players --help"));
         return Usage;
     } catch (const ExportError &e) {   // --help or --version could not be written
-        printError(kCommand, e.message());
-        return OutputFailed;
+        return outputFailed(kCommand, e);
     }
 
+    // Refused before the load when the output already is the save (standard output included);
+    // the write checks again against the file the load read.
     try {
-        if (options.output != u"-")
-            refuseSameFile(options.output, options.save);
+        refuseProtected(options.output, saveBeforeLoad(options.save));
     } catch (const ExportError &e) {
-        printError(kCommand, e.message());
-        return OutputFailed;
+        return outputFailed(kCommand, e);
     }
 
     auto table = std::make_unique<PlayerTable>();
-    {
-        SaveData data;
-        RunLog log;
-        try {
-            loadPlayers(options.save, data, *table, log);
-        } catch (const SaveError &e) {
-            const LoadFailureText text = describeLoadFailure(e, MessageLanguage::English);
-            printError(kCommand, QStringLiteral("the load of %1 did not complete: %2").arg(options.save, text.summary));
-            printError(kCommand, QStringLiteral("detail: ") + text.detail);
-            return LoadFailed;
-        } catch (const std::exception &e) {
-            printError(kCommand, QStringLiteral("the load of %1 did not complete: a player record could not be "
-                                                "read: %2").arg(options.save, QString::fromUtf8(e.what())));
-            return LoadFailed;
-        }
-        // The table holds everything the output needs: the save buffer and the items go here.
-    }
+    ProtectedFiles saves;
+    if (const int code = loadForCommand(kCommand, options.save, *table, saves))
+        return code;
 
     try {
         if (!options.filter.isEmpty()) {
@@ -142,17 +121,9 @@ int runPlayers(const QStringList &args)
         exportOptions.order = options.columns;
         exportOptions.writeTitle = options.title;
         exportOptions.bom = options.bom;
-        if (options.format == u"csv")
-            writeTarget(options.output, csvBytes(*table, exportOptions));
-        else if (options.format == u"xls")
-            writeTarget(options.output, biffBytes(*table, exportOptions));
-        else if (options.format == u"json")
-            writeTarget(options.output, jsonBytes(*table, exportOptions));
-        else
-            exportXlsx(*table, options.output, exportOptions);
+        writeTable(options.format, *table, exportOptions, options.output, saves);
     } catch (const ExportError &e) {
-        printError(kCommand, e.message());
-        return OutputFailed;
+        return outputFailed(kCommand, e);
     } catch (const std::exception &e) {
         printError(kCommand, QString::fromUtf8(e.what()));
         return OutputFailed;

@@ -51,8 +51,8 @@ int runProgress(const QStringList &args)
                                      "ratings, the attributes, the position and foot ratings, the earlier value <name>0 and\n"
                                      "the change d<name> (docs/fields.md). Saves given in the wrong order are compared the\n"
                                      "right way round; the notes go to standard error."));
-    cmd.addPositional(QStringLiteral("EARLIER"), QStringLiteral("The earlier save."));
-    cmd.addPositional(QStringLiteral("LATER"), QStringLiteral("The later save."));
+    cmd.addPositional(QStringLiteral("EARLIER"), QStringLiteral("The earlier save; - is standard input."));
+    cmd.addPositional(QStringLiteral("LATER"), QStringLiteral("The later save; - is standard input."));
     const QCommandLineOption filter(QStringList{QStringLiteral("filter")},
         QStringLiteral("Keep the rows that pass EXPR, in the table's filter language, e.g. \"dCA >= 10 and Age <= 21\". "
                        "An empty value (new and gone players have no changes) passes no comparison."), QStringLiteral("EXPR"));
@@ -65,9 +65,9 @@ int runProgress(const QStringList &args)
         QStringLiteral("Field names separated by commas, in the order given, or all. Default: %1.").arg(kDefaultColumns),
         QStringLiteral("LIST"));
     const QCommandLineOption format(QStringList{QStringLiteral("format")},
-        QStringLiteral("csv (default), json, xlsx or xls; xlsx and xls need --output."), QStringLiteral("FORMAT"));
+        QStringLiteral("csv, json, xlsx or xls. Default: the --output file's extension, else csv; xlsx and xls need --output."), QStringLiteral("FORMAT"));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Write to FILE; - is standard output (the default)."), QStringLiteral("FILE"));
+        QStringLiteral("Write to FILE; - is standard output (the default). Neither save is ever overwritten."), QStringLiteral("FILE"));
     const QCommandLineOption noTitle(QStringList{QStringLiteral("no-title")},
         QStringLiteral("Leave out the title line (csv) or row (xls, xlsx)."));
     for (const QCommandLineOption *o : {&filter, &status, &sort, &columns, &format, &output, &noTitle})
@@ -75,7 +75,8 @@ int runProgress(const QStringList &args)
 
     ProgressQuery query;
     std::vector<SortKey> sortKeys;
-    QString fmt = QStringLiteral("csv"), target = QStringLiteral("-");
+    TableFormat fmt = TableFormat::Csv;
+    QString target = QStringLiteral("-");
     std::vector<int> shownColumns;
     try {
         if (!cmd.parse(args, 2))
@@ -91,16 +92,15 @@ int runProgress(const QStringList &args)
             throw UsageError{QStringLiteral("--status: unknown status %1 (both, new, gone or all)").arg(p.value(status))};
         sortKeys = progressSortKeys(p.isSet(sort) ? p.value(sort) : QStringLiteral("dCA:desc"));
         shownColumns = progressColumns(p.isSet(columns) ? p.value(columns) : kDefaultColumns);
-        if (p.isSet(format))
-            fmt = p.value(format).toLower();
-        if (fmt != u"csv" && fmt != u"json" && fmt != u"xlsx" && fmt != u"xls")
-            throw UsageError{QStringLiteral("--format: unknown format %1 (csv, json, xlsx or xls)").arg(fmt)};
         if (p.isSet(output))
             target = p.value(output);
         if (target.isEmpty())
             throw UsageError{QStringLiteral("--output: an empty file name (use - for standard output)")};
-        if ((fmt == u"xlsx" || fmt == u"xls") && !p.isSet(output))
-            throw UsageError{QStringLiteral("--format %1 needs --output FILE").arg(fmt)};
+        if (p.isSet(format) && p.value(format).isEmpty())
+            throw UsageError{QStringLiteral("--format: an empty format (csv, json, xlsx or xls)")};
+        fmt = outputFormat(p.value(format), target);
+        if ((fmt == TableFormat::Xlsx || fmt == TableFormat::Xls) && !p.isSet(output))
+            throw UsageError{QStringLiteral("--format %1 needs --output FILE").arg(tableFormatName(fmt))};
         // The filter is checked before the loads.
         PlayerTable check(progressFields());
         query.sort = check.sortKeyText(sortKeys.front());
@@ -116,18 +116,17 @@ int runProgress(const QStringList &args)
         printError(kCommand, QStringLiteral("--filter: ") + e.message());
         return Usage;
     } catch (const ExportError &e) {
-        printError(kCommand, e.message());
-        return OutputFailed;
+        return outputFailed(kCommand, e);
     }
 
+    // Refused before the loads when the output already is one of the saves (standard output
+    // included); the write checks again against the files the loads read.
     try {
-        if (target != u"-") {
-            refuseSameFile(target, query.earlierPath);
-            refuseSameFile(target, query.laterPath);
-        }
+        ProtectedFiles saves = saveBeforeLoad(query.earlierPath);
+        saves.add(saveBeforeLoad(query.laterPath));
+        refuseProtected(target, saves);
     } catch (const ExportError &e) {
-        printError(kCommand, e.message());
-        return OutputFailed;
+        return outputFailed(kCommand, e);
     }
 
     Progress progress;
@@ -147,15 +146,12 @@ int runProgress(const QStringList &args)
     ExportOptions options;
     options.order = shownColumns;
     options.writeTitle = !cmd.parser().isSet(noTitle);
+    ProtectedFiles saves = loadedSave(query.earlierPath, progress.earlierSource);
+    saves.add(loadedSave(query.laterPath, progress.laterSource));
     try {
-        if (fmt == u"xlsx")
-            exportXlsx(table, target, options);
-        else if (fmt == u"xls")
-            writeTarget(target, biffBytes(table, options));
-        else if (fmt == u"json")
-            writeTarget(target, jsonBytes(table, shownColumns));
-        else
-            writeTarget(target, csvBytes(table, options));
+        writeTable(fmt, table, options, target, saves);
+    } catch (const ExportError &e) {
+        return outputFailed(kCommand, e);
     } catch (const std::exception &e) {
         printError(kCommand, QString::fromUtf8(e.what()));
         return OutputFailed;

@@ -1,19 +1,14 @@
 #include "ResultOutput.h"
 
-#include "export/Exporters.h"
-#include "export/JsonExport.h"
+#include "TableOrder.h"
 #include "export/OutputFile.h"
-#include "export/XlsxExport.h"
 #include "playertable/LoadPath.h"
 #include "savefile/LoadMessages.h"
 #include "savefile/SaveData.h"
 
-#include <QFileInfo>
-#include <QRegularExpression>
-
 namespace kestrel::cli {
 
-int loadForCommand(const QString &command, const QString &save, PlayerTable &table)
+int loadForCommand(const QString &command, const QString &save, PlayerTable &table, ProtectedFiles &saves)
 {
     SaveData data;
     RunLog log;
@@ -29,23 +24,14 @@ int loadForCommand(const QString &command, const QString &save, PlayerTable &tab
                                            "read: %2").arg(save, QString::fromUtf8(e.what())));
         return LoadFailed;
     }
+    saves = loadedSave(save, data.source);
     return Success;
-}
-
-QString filterErrorMessage(const QString &option, const QString &message)
-{
-    QString text = message;
-    static const QRegularExpression unknown(QStringLiteral("unknown field \"([^\"]*)\""));
-    const QRegularExpressionMatch m = unknown.match(text);
-    if (m.hasMatch())
-        text += suggestionFor(m.captured(1));
-    return option + QStringLiteral(": ") + text;
 }
 
 OutputOptions::OutputOptions()
     : m_format(QStringList{QStringLiteral("format")},
-               QStringLiteral("csv, json, xlsx (Office Open XML) or xls (BIFF worksheet). Default: from the output "
-                              "file's name (.json, .xlsx, .xls), else csv; xlsx and xls need --output."),
+               QStringLiteral("csv, json, xlsx (Office Open XML) or xls (BIFF worksheet). Default: the --output "
+                              "file's extension (.csv, .json, .xlsx, .xls), else csv; xlsx and xls need --output."),
                QStringLiteral("FORMAT"))
     , m_output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                QStringLiteral("Write to FILE; - is standard output (the default). A regular file is replaced only "
@@ -68,51 +54,39 @@ void OutputOptions::read(QCommandLineParser &p)
         output = p.value(m_output);
     if (output.isEmpty())
         throw UsageError{QStringLiteral("--output: an empty file name (use - for standard output)")};
-    if (p.isSet(m_format)) {
-        format = p.value(m_format).toLower();
-    } else if (output != u"-") {
-        const QString suffix = QFileInfo(output).suffix().toLower();
-        if (suffix == u"json" || suffix == u"xlsx" || suffix == u"xls")
-            format = suffix;
-    }
-    const QStringList formats{QStringLiteral("csv"), QStringLiteral("json"), QStringLiteral("xlsx"), QStringLiteral("xls")};
-    if (!formats.contains(format))
-        throw UsageError{QStringLiteral("--format: unknown format %1 (csv, json, xlsx or xls)").arg(p.value(m_format))};
-    if ((format == u"xls" || format == u"xlsx") && !p.isSet(m_output))
-        throw UsageError{QStringLiteral("--format %1 needs --output FILE (-o - for standard output)").arg(format)};
+    if (p.isSet(m_format) && p.value(m_format).isEmpty())
+        throw UsageError{QStringLiteral("--format: an empty format (csv, json, xlsx or xls)")};
+    format = outputFormat(p.value(m_format), output);
+    if ((format == TableFormat::Xls || format == TableFormat::Xlsx) && !p.isSet(m_output))
+        throw UsageError{QStringLiteral("--format %1 needs --output FILE (-o - for standard output)")
+                             .arg(tableFormatName(format))};
     title = !p.isSet(m_noTitle);
     bom = p.isSet(m_bom);
-    if (bom && format != u"csv")
+    if (bom && format != TableFormat::Csv)
         throw UsageError{QStringLiteral("--bom is for --format csv")};
 }
 
 int OutputOptions::refuseSave(const QString &command, const QString &save) const
 {
     try {
-        if (output != u"-")
-            refuseSameFile(output, save);
+        refuseProtected(output, saveBeforeLoad(save));
     } catch (const ExportError &e) {
-        printError(command, e.message());
-        return OutputFailed;
+        return outputFailed(command, e);
     }
     return Success;
 }
 
-int OutputOptions::write(const QString &command, PlayerTable &table, const std::vector<int> &columns) const
+int OutputOptions::write(const QString &command, PlayerTable &table, const std::vector<int> &columns,
+                         const ProtectedFiles &saves) const
 {
     ExportOptions options;
     options.order = columns;
     options.writeTitle = title;
     options.bom = bom;
     try {
-        if (format == u"csv")
-            writeTarget(output, csvBytes(table, options));
-        else if (format == u"xls")
-            writeTarget(output, biffBytes(table, options));
-        else if (format == u"json")
-            writeTarget(output, jsonBytes(table, options));
-        else
-            exportXlsx(table, output, options);
+        writeTable(format, table, options, output, saves);
+    } catch (const ExportError &e) {
+        return outputFailed(command, e);
     } catch (const std::exception &e) {
         printError(command, QString::fromUtf8(e.what()));
         return OutputFailed;
@@ -122,39 +96,19 @@ int OutputOptions::write(const QString &command, PlayerTable &table, const std::
 
 std::vector<int> resultColumns(const QString &list, const std::vector<FieldDef> &fields)
 {
-    std::vector<int> columns;
-    if (list.trimmed().compare(u"all", Qt::CaseInsensitive) == 0) {
-        for (int f = 0; f < int(fields.size()); ++f)
-            columns.push_back(f);
-        return columns;
+    if (list.trimmed().compare(u"all", Qt::CaseInsensitive) != 0) {
+        for (const QString &part : list.split(u','))
+            if (part.trimmed().isEmpty())
+                throw UsageError{QStringLiteral("--columns: an empty field name")};
     }
-    for (const QString &part : list.split(u',')) {
-        const QString name = part.trimmed();
-        if (name.isEmpty())
-            throw UsageError{QStringLiteral("--columns: an empty field name")};
-        int f = -1;
-        for (size_t i = 0; i < fields.size() && f < 0; ++i)
-            if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                f = int(i);
-        const bool playerBased = fields.size() >= size_t(kFieldCount) && fields[0].name == playerFields()[0].name;
-        if (f < 0 && !playerBased) {
-            QStringList names;
-            for (const FieldDef &d : fields)
-                names << d.name;
-            throw UsageError{QStringLiteral("--columns: unknown field \"%1\" (%2)").arg(name, names.join(QStringLiteral(", ")))};
-        }
-        if (f < 0) {
-            QStringList extra;
-            for (size_t i = kFieldCount; i < fields.size(); ++i)
-                extra << fields[i].name;
-            const QString also = extra.isEmpty() ? QString() : QStringLiteral(" (or %1)").arg(extra.join(QStringLiteral(", ")));
-            throw UsageError{QStringLiteral("--columns: unknown field \"%1\"").arg(name) + suggestionFor(name) + also};
-        }
-        if (std::find(columns.begin(), columns.end(), f) != columns.end())
-            throw UsageError{QStringLiteral("--columns: %1 is given twice").arg(fields[size_t(f)].name)};
-        columns.push_back(f);
-    }
-    return columns;
+    const bool playerBased = fields.size() >= size_t(kFieldCount) && fields[0].name == playerFields()[0].name;
+    QStringList own;
+    for (size_t i = playerBased ? size_t(kFieldCount) : 0; i < fields.size(); ++i)
+        own << fields[i].name;
+    const QString hint = playerBased
+        ? QStringLiteral("%1; also %2").arg(playerFieldsHint(), own.join(QStringLiteral(", ")))
+        : QStringLiteral("the fields: %1").arg(own.join(QStringLiteral(", ")));
+    return parseColumns(list, fields, hint);
 }
 
 } // namespace kestrel::cli

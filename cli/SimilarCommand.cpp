@@ -2,6 +2,7 @@
 #include "CliSupport.h"
 #include "Commands.h"
 #include "ResultOutput.h"
+#include "TableOrder.h"
 
 #include "export/Exporters.h"
 
@@ -92,21 +93,21 @@ int runSimilar(const QStringList &args)
         try {
             FilterExpression::parse(query.filter);   // checked before the load
         } catch (const FilterError &e) {
-            throw UsageError{filterErrorMessage(QStringLiteral("--filter"), e.message())};
+            throw UsageError{filterErrorMessage(e, playerFieldsHint())};
         }
     } catch (const UsageError &e) {
         printError(kCommand, e.message);
         printError(kCommand, QStringLiteral("see kestrel-cli similar --help"));
         return Usage;
-    } catch (const ExportError &e) {
-        printError(kCommand, e.message());
-        return OutputFailed;
+    } catch (const ExportError &e) {   // --help or --version could not be written
+        return outputFailed(kCommand, e);
     }
     if (const int code = out.refuseSave(kCommand, save))
         return code;
 
     PlayerTable table;
-    if (const int code = loadForCommand(kCommand, save, table))
+    ProtectedFiles saves;
+    if (const int code = loadForCommand(kCommand, save, table, saves))
         return code;
 
     const std::vector<int> rows = findPlayer(table, player);
@@ -123,5 +124,5 @@ int runSimilar(const QStringList &args)
     const Spread spread(table, basis);
     const std::vector<Match> matches = findSimilar(table, spread, query);
     const std::unique_ptr<PlayerTable> result = resultTable(table, matches);
-    return out.write(kCommand, *result, shown);
+    return out.write(kCommand, *result, shown, saves);
 }

@@ -42,7 +42,7 @@ int runWalk(const QStringList &args)
                       QStringLiteral("Walks SAVE the way the window's load does and writes the run log: where every\n"
                                      "section starts, and exactly where and why a damaged file stops. A summary\n"
                                      "goes to standard error."));
-    cmd.addPositional(QStringLiteral("SAVE"), QStringLiteral("The save file to read."));
+    cmd.addPositional(QStringLiteral("SAVE"), QStringLiteral("The save file to read; - is standard input."));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("Write the run log to FILE; - is standard output (the default)."),
         QStringLiteral("FILE"));
@@ -60,22 +60,25 @@ int runWalk(const QStringList &args)
             target = cmd.parser().value(output);
         if (target.isEmpty())
             throw UsageError{QStringLiteral("--output: an empty file name (use - for standard output)")};
-        if (target != u"-")
-            refuseSameFile(target, save);
     } catch (const UsageError &e) {
         printError(kCommand, e.message);
         printError(kCommand, QStringLiteral("see kestrel-cli walk --help"));
         return Usage;
     } catch (const ExportError &e) {
-        printError(kCommand, e.message());
-        return OutputFailed;
+        return outputFailed(kCommand, e);
+    }
+    // Standard output gets lines while the walk goes on: it is checked before the first one.
+    try {
+        refuseProtected(target, saveBeforeLoad(save));
+    } catch (const ExportError &e) {
+        return outputFailed(kCommand, e);
     }
 
     // Standard output gets every line as the log writes it; the first failed write is kept and
     // ends the command with exit 3 once the walk is over.
     const bool toStdout = target == u"-";
     QByteArray collected;
-    std::optional<QString> writeError;
+    std::optional<ExportError> writeError;
     RunLog log;
     log.setSink([&](const QString &line) {
         const QByteArray bytes = line.toUtf8() + '\n';
@@ -88,7 +91,7 @@ int runWalk(const QStringList &args)
         try {
             writeStdout(bytes);
         } catch (const ExportError &e) {
-            writeError = e.message();
+            writeError = e;
         }
     });
 
@@ -105,27 +108,29 @@ int runWalk(const QStringList &args)
     }
     if (!toStdout && !writeError) {
         try {
-            writeOutput(target, collected);
+            writeTarget(target, collected, loadedSave(save, data.source));
         } catch (const ExportError &e) {
-            writeError = e.message();
+            writeError = e;
         }
     }
+    if (writeError && writeError->kind() == ExportErrorKind::ClosedPipe)
+        return ClosedPipe;   // the reader went away: nothing more to say to anyone
 
-    if (!unreadable)
-        printError(QString(), summary(data, !failure));
-    if (!data.clubSectionEnd.isEmpty())
-        printError(kCommand, QStringLiteral("note: the club section ended early (the walk went on): ")
-                                 + data.clubSectionEnd);
+    // The human message first, the technical detail after.
     if (failure) {
         const LoadFailureText text = unreadable
             ? describeLoadFailure(SaveFileError(failure->offset(), failure->what_()), MessageLanguage::English)
             : describeLoadFailure(*failure, MessageLanguage::English);
         printError(kCommand, QStringLiteral("%1: %2").arg(save, text.summary));
+    }
+    if (!data.clubSectionEnd.isEmpty())
+        printError(kCommand, QStringLiteral("note: the club section ended early (the walk went on): ")
+                                 + data.clubSectionEnd);
+    if (!unreadable)
+        printError(QString(), summary(data, !failure));
+    if (failure)
         printError(kCommand, QStringLiteral("the walk ended early: ") + failure->message());
-    }
-    if (writeError) {
-        printError(kCommand, *writeError);
-        return OutputFailed;
-    }
+    if (writeError)
+        return outputFailed(kCommand, *writeError);
     return code;
 }

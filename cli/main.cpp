@@ -31,7 +31,9 @@ const char kCommands[] =
     "  help [COMMAND]   this help, or the help of COMMAND\n"
     "\n"
     "`kestrel-cli COMMAND --help` shows a command's options. Options take their value\n"
-    "as --option VALUE or --option=VALUE; -o - (the default) is standard output.\n";
+    "as --option VALUE or --option=VALUE; -o - (the default) is standard output.\n"
+    "A SAVE of - is read from standard input; a pipe (<(zcat s.sav.gz)) is read to its end.\n"
+    "No output ever overwrites a save the command reads, under any name.\n";
 
 int dispatch(const QString &command, const QStringList &rest)
 {
@@ -56,7 +58,8 @@ int dispatch(const QString &command, const QStringList &rest)
 
 int main(int argc, char *argv[])
 {
-    // A closed pipe is an error of the write (EPIPE, exit 3), not a signal that ends the process.
+    // A closed pipe is an error of the write (EPIPE): the command stops quietly with exit 141,
+    // as a shell reports a process that SIGPIPE ended, after its own clean-up.
     std::signal(SIGPIPE, SIG_IGN);
     guardStandardStreams();
     QCoreApplication app(argc, argv);
@@ -75,6 +78,7 @@ int main(int argc, char *argv[])
     }();
 
     try {
+        checkArguments(argc, argv);
         const QStringList args = app.arguments().mid(1);
         QStringList positionals;
         // --help and --version before a command are this parser's; the rest is the command's.
@@ -118,7 +122,6 @@ int main(int argc, char *argv[])
         std::fputs("usage: kestrel-cli COMMAND [ARGS...]; see kestrel-cli --help\n", stderr);
         return Usage;
     } catch (const ExportError &e) {
-        printError(QString(), e.message());
-        return OutputFailed;
+        return outputFailed(QString(), e);
     }
 }

@@ -1,13 +1,13 @@
 #include "ComparisonDialog.h"
 
 #include "BandColors.h"
+#include "ExportFailure.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -251,17 +251,17 @@ QImage ComparisonDialog::renderPicture(qreal scale) const
 
 bool ComparisonDialog::savePicture(const QString &path)
 {
-    return renderPicture().save(path, "PNG");
+    return writeReporting(this, path, pngBytes(renderPicture()));
 }
 
 bool ComparisonDialog::saveCsv(const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     // With the byte order mark spreadsheet programs read the Chinese names as UTF-8.
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + scouting::comparisonCsv(m_comparison).toUtf8();
-    return file.write(bytes) == bytes.size() && file.commit();
+    const std::unique_ptr<PlayerTable> table = scouting::comparisonTable(m_comparison);
+    ExportOptions options;
+    options.shown.assign(size_t(table->fieldCount()), true);
+    options.bom = true;
+    return writeTableReporting(this, TableFormat::Csv, *table, options, path);
 }
 
 } // namespace kestrel::dialogs

@@ -1,6 +1,7 @@
 #include "ProfileDialog.h"
 
 #include "BandColors.h"
+#include "ExportFailure.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -186,7 +187,7 @@ QImage ProfileDialog::renderPicture(qreal scale) const
 
 bool ProfileDialog::savePicture(const QString &path)
 {
-    return renderPicture().save(path, "PNG");
+    return writeReporting(this, path, pngBytes(renderPicture()));
 }
 
 void ProfileDialog::fill()

@@ -117,17 +117,17 @@ std::vector<int> writtenFields(const PlayerTable &table, const ExportOptions &op
     for (size_t k = 0; k < options.order.size(); ++k) {
         const int f = options.order[k];
         if (f < 0 || f >= count)
-            throw ExportError(QStringLiteral("column %1 of the export names field %2; the table has fields 0 to %3")
+            throw ExportError(ExportErrorKind::Columns,
+                              QStringLiteral("column %1 of the export names field %2; the table has fields 0 to %3")
                                   .arg(k + 1)
                                   .arg(f)
-                                  .arg(count - 1)
-                                  .toStdString());
+                                  .arg(count - 1));
         if (seen[size_t(f)])
-            throw ExportError(QStringLiteral("column %1 of the export names field %2 (%3) a second time")
+            throw ExportError(ExportErrorKind::Columns,
+                              QStringLiteral("column %1 of the export names field %2 (%3) a second time")
                                   .arg(k + 1)
                                   .arg(f)
-                                  .arg(table.field(f).name)
-                                  .toStdString());
+                                  .arg(table.field(f).name));
         seen[size_t(f)] = true;
         fields.push_back(f);
     }
@@ -212,13 +212,13 @@ QByteArray encodeLabel(QStringEncoder &encoder, quint16 row, quint16 column, con
 {
     const QByteArray bytes = encoder.encode(text);
     if (bytes.size() > kBiffMaxTextBytes)
-        throw ExportError(QStringLiteral("BIFF cell at row %1, column %2: the text takes %3 bytes, "
+        throw ExportError(ExportErrorKind::Limit,
+                          QStringLiteral("BIFF cell at row %1, column %2: the text takes %3 bytes, "
                                          "more than the %4 a LABEL record can hold")
                               .arg(row)
                               .arg(column)
                               .arg(bytes.size())
-                              .arg(kBiffMaxTextBytes)
-                              .toStdString());
+                              .arg(kBiffMaxTextBytes));
     const quint16 n = quint16(bytes.size());
     const quint16 header[6] = {0x0204, quint16(n + 8), row, column, 0, n};
     QByteArray record;
@@ -237,13 +237,13 @@ void checkRowLimit(const PlayerTable &table, const ExportOptions &options, const
         return;   // no cell is written, so no row is used
     const qint64 rows = qint64(table.recordCount()) + (options.writeTitle ? 1 : 0);
     if (rows > kBiffMaxRows)
-        throw ExportError(QStringLiteral("a BIFF worksheet addresses at most %1 rows including the "
+        throw ExportError(ExportErrorKind::Limit,
+                          QStringLiteral("a BIFF worksheet addresses at most %1 rows including the "
                                          "title; %2 records%3 need %4")
                               .arg(kBiffMaxRows)
                               .arg(table.recordCount())
                               .arg(options.writeTitle ? QStringLiteral(" and the title") : QString())
-                              .arg(rows)
-                              .toStdString());
+                              .arg(rows));
 }
 
 // An OutputFile seen as a QIODevice, for the BIFF writer; its errors carry the system's reason.
@@ -379,7 +379,8 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
                 auto it = dates.find(day);
                 if (it == dates.end()) {
                     dateText.clear();
-                    appendCsvText(dateText, table.valueText(row, f));
+                    appendCsvText(dateText, options.isoDates ? QDate::fromJulianDay(day).toString(Qt::ISODate)
+                                                             : table.valueText(row, f));
                     // A copy of its own size: a scratch buffer per date would hold pages each.
                     it = dates.emplace(day, QByteArray(dateText.data(), dateText.size())).first;
                 }
@@ -441,6 +442,12 @@ void exportCsv(PlayerTable &table, const QString &fileName, const ExportOptions 
     writeOutput(fileName, csvBytes(table, options));
 }
 
+void exportCsv(PlayerTable &table, const QString &fileName, const ExportOptions &options,
+               const ProtectedFiles &protectedFiles)
+{
+    writeOutput(fileName, csvBytes(table, options), protectedFiles);
+}
+
 void writeBiff(PlayerTable &table, QIODevice &out, const ExportOptions &options)
 {
     writeBiffTo(table, out, options, QStringLiteral("the output device"));
@@ -457,9 +464,15 @@ QByteArray biffBytes(PlayerTable &table, const ExportOptions &options)
 
 void exportBiff(PlayerTable &table, const QString &fileName, const ExportOptions &options)
 {
+    exportBiff(table, fileName, options, ProtectedSaves::current());
+}
+
+void exportBiff(PlayerTable &table, const QString &fileName, const ExportOptions &options,
+                const ProtectedFiles &protectedFiles)
+{
     // Refused before the file system is touched.
     checkRowLimit(table, options, writtenFields(table, options));
-    OutputFile file(fileName);
+    OutputFile file(fileName, protectedFiles);
     OutputDevice device(file);
     writeBiffTo(table, device, options, fileName);
     file.commit();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProtectedFiles.h"
 #include "playertable/PlayerTable.h"
 
 #include <QByteArray>
@@ -11,12 +12,32 @@
 
 namespace kestrel {
 
+// What went wrong with an export, as data: the window words each kind once in Chinese
+// (exportFailureText in WriteTable.h), the command line shows the technical message.
+enum class ExportErrorKind {
+    Refused,      // the target is a protected file (a loaded save) under some name
+    BadTarget,    // no name, a directory, a name that is not text
+    Open,         // the file could not be created or opened
+    Write,        // a write, the flush or the final rename failed (the target is left as it was)
+    ClosedPipe,   // the reader of a pipe went away
+    Limit,        // the data does not fit the format (rows, text length)
+    Columns,      // the export's column list is wrong
+};
+
 // A file that could not be created or written, with its path and the system's reason.
 class ExportError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ExportError(const std::string &what, ExportErrorKind kind = ExportErrorKind::Write)
+        : std::runtime_error(what), m_kind(kind)
+    {
+    }
+    ExportError(ExportErrorKind kind, const QString &what) : std::runtime_error(what.toStdString()), m_kind(kind) {}
     QString message() const { return QString::fromUtf8(what()); }
+    ExportErrorKind kind() const { return m_kind; }
+
+private:
+    ExportErrorKind m_kind;
 };
 
 // What an export writes: which fields are shown (index = field position), whether a title
@@ -31,6 +52,7 @@ struct ExportOptions
     std::function<void()> afterRecord;
     bool bom = false;                        // CSV only: a UTF-8 byte-order mark first
     std::vector<int> order = {};             // field positions in the order to write; empty: `shown`
+    bool isoDates = false;                   // CSV only: dates as yyyy-MM-dd instead of the short date format
 };
 
 // The field positions an export writes, column by column (see ExportOptions). Every writer takes
@@ -47,7 +69,11 @@ std::vector<int> writtenFields(const PlayerTable &table, const ExportOptions &op
 // the bytes once at the end through writeOutput (a regular file is replaced only when
 // complete; "-" is standard output); throws ExportError naming the path and the reason.
 QByteArray csvBytes(PlayerTable &table, const ExportOptions &options);
+// The forms without protectedFiles write against the window's protected saves
+// (ProtectedSaves::current()); writeTable (WriteTable.h) is the one dispatch over the formats.
 void exportCsv(PlayerTable &table, const QString &fileName, const ExportOptions &options);
+void exportCsv(PlayerTable &table, const QString &fileName, const ExportOptions &options,
+               const ProtectedFiles &protectedFiles);
 
 // A text that spreadsheets would take for a formula: it begins with =, +, -, @, tab or CR.
 bool csvFormulaStart(QStringView text);
@@ -60,6 +86,8 @@ bool csvFormulaStart(QStringView text);
 void writeBiff(PlayerTable &table, QIODevice &out, const ExportOptions &options);
 QByteArray biffBytes(PlayerTable &table, const ExportOptions &options);
 void exportBiff(PlayerTable &table, const QString &fileName, const ExportOptions &options);
+void exportBiff(PlayerTable &table, const QString &fileName, const ExportOptions &options,
+                const ProtectedFiles &protectedFiles);
 
 // Limits of the BIFF layout as written: a 16-bit row number (title row included) and a 16-bit
 // byte count that must leave room for the 8 bytes after the length field.

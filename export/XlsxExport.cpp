@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <xlsxwriter.h>
 
 #include <cerrno>
@@ -197,18 +196,24 @@ void writeWorkbook(PlayerTable &table, const QByteArray &file, const ExportOptio
 
 void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &options)
 {
+    exportXlsx(table, target, options, ProtectedSaves::current());
+}
+
+void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &options,
+                const ProtectedFiles &protectedFiles)
+{
     const std::vector<int> fields = writtenFields(table, options);
     const bool anyField = !fields.empty();
     const qint64 rows = qint64(table.recordCount()) + (options.writeTitle ? 1 : 0);
     if (anyField && rows > kXlsxMaxRows)
-        throw ExportError(QStringLiteral("a worksheet holds at most %1 rows including the title; %2 records%3 need %4")
+        throw ExportError(ExportErrorKind::Limit,
+                          QStringLiteral("a worksheet holds at most %1 rows including the title; %2 records%3 need %4")
                               .arg(kXlsxMaxRows)
                               .arg(table.recordCount())
                               .arg(options.writeTitle ? QStringLiteral(" and the title") : QString())
-                              .arg(rows)
-                              .toStdString());
+                              .arg(rows));
 
-    OutputFile out(target);
+    OutputFile out(target, protectedFiles);
     if (!out.temporaryPath().isEmpty()) {
         // A regular file: the library writes the temporary file that the commit renames.
         writeWorkbook(table, QFile::encodeName(out.temporaryPath()), options, fields, target);
@@ -217,20 +222,16 @@ void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &
     }
     // Standard output, a device or a FIFO: the workbook is a zip archive, finished only when
     // closed, so it is put together in a temporary file first and then copied to the target.
-    QTemporaryFile staging(QDir::tempPath() + QStringLiteral("/kestrel-XXXXXX.xlsx"));
-    if (!staging.open())
-        throw ExportError(QStringLiteral("cannot create a temporary file for %1: %2")
-                              .arg(target, staging.errorString())
-                              .toStdString());
-    writeWorkbook(table, QFile::encodeName(staging.fileName()), options, fields, target);
-    QFile written(staging.fileName());
+    StagingFile staging(QStringLiteral("xlsx"));
+    writeWorkbook(table, staging.path(), options, fields, target);
+    QFile written(QFile::decodeName(staging.path()));
     if (!written.open(QIODevice::ReadOnly))
-        throw ExportError(QStringLiteral("cannot read back %1: %2").arg(staging.fileName(), written.errorString()).toStdString());
+        throw ExportError(QStringLiteral("cannot read back %1: %2").arg(written.fileName(), written.errorString()).toStdString());
     QByteArray chunk;
     while (!(chunk = written.read(1 << 20)).isEmpty())
         out.write(chunk);
     if (written.error() != QFileDevice::NoError)
-        throw ExportError(QStringLiteral("cannot read back %1: %2").arg(staging.fileName(), written.errorString()).toStdString());
+        throw ExportError(QStringLiteral("cannot read back %1: %2").arg(written.fileName(), written.errorString()).toStdString());
     out.commit();
 }
 

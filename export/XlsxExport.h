@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exporters.h"
+#include "ProtectedFiles.h"
 
 namespace kestrel {
 
@@ -12,7 +13,10 @@ namespace kestrel {
 // frozen and carries an autofilter; column widths fit their contents, East Asian wide characters
 // counting double. More rows than a worksheet holds (kXlsxMaxRows, title included) is refused
 // before anything is written. The table's cursor walks the records and is left on the last one.
+// The first form writes against the window's protected saves (ProtectedSaves::current()).
 void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &options);
+void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &options,
+                const ProtectedFiles &protectedFiles);
 
 inline constexpr qint64 kXlsxMaxRows = 1048576;
 

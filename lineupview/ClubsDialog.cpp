@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -89,12 +88,8 @@ ClubsDialog::ClubsDialog(const PlayerTable &table, QWidget *parent) : QDialog(pa
                                                           QStringLiteral("俱乐部一览.csv"), tableFileFilter());
         if (path.isEmpty())
             return;
-        try {
-            exportTo(path);
+        if (runExport(this, [&] { exportTo(path); }))
             resultText->setText(QStringLiteral("已导出 %1 家俱乐部到 %2").arg(m_clubs.size()).arg(path));
-        } catch (const std::exception &e) {
-            QMessageBox::warning(this, QStringLiteral("导出失败"), QString::fromUtf8(e.what()));
-        }
     });
     setFormation(0);
     resize(900, 640);
@@ -151,7 +146,6 @@ LineupDialog *ClubsDialog::openClub(int row)
     dialog->setObjectName(QStringLiteral("LineupDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setTargetGuard(m_guard);
     dialog->setFormation(formationBox->currentIndex());
     dialog->show();
     return dialog;
@@ -166,7 +160,7 @@ void ClubsDialog::exportTo(const QString &path)
     const std::unique_ptr<PlayerTable> table = clubTable(m_table, shown);
     std::vector<int> order(clubFields().size());
     std::iota(order.begin(), order.end(), 0);
-    exportTable(*table, path, order, m_guard);
+    exportTable(*table, path, order);
 }
 
 } // namespace kestrel::views

@@ -36,14 +36,12 @@ public:
     LineupDialog *openClub(int row);
     // The rows in the grid's order, the columns of the clubs table; throws ExportError.
     void exportTo(const QString &path);
-    void setTargetGuard(TargetGuard guard) { m_guard = std::move(guard); }
 
 private:
     void refresh();
 
     const PlayerTable &m_table;
     std::vector<lineup::ClubSummary> m_clubs;
-    TargetGuard m_guard;
 };
 
 } // namespace kestrel::views

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
@@ -199,22 +198,14 @@ LineupDialog::LineupDialog(const PlayerTable &table, std::vector<int> pool, cons
                                                           QStringLiteral("PNG (*.png)"));
         if (path.isEmpty())
             return;
-        try {
-            savePicture(path);
-        } catch (const std::exception &e) {
-            QMessageBox::warning(this, QStringLiteral("保存失败"), QString::fromUtf8(e.what()));
-        }
+        runExport(this, [&] { savePicture(path); });
     });
     connect(exportButton, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出阵容"), m_title + QStringLiteral(".csv"),
                                                           tableFileFilter());
         if (path.isEmpty())
             return;
-        try {
-            exportTo(path);
-        } catch (const std::exception &e) {
-            QMessageBox::warning(this, QStringLiteral("导出失败"), QString::fromUtf8(e.what()));
-        }
+        runExport(this, [&] { exportTo(path); });
     });
     setFormation(0);
     resize(980, 680);
@@ -271,13 +262,12 @@ void LineupDialog::exportTo(const QString &path)
     const std::unique_ptr<PlayerTable> table = resultTable();
     exportTable(*table, path,
                 {lfield::Slot, field::Name, field::Age, field::Club, field::Position, field::CA, field::PA, lfield::Rating,
-                 lfield::Score},
-                m_guard);
+                 lfield::Score});
 }
 
 void LineupDialog::savePicture(const QString &path)
 {
-    views::savePicture(*pitch, path, m_guard);
+    views::savePicture(*pitch, path);
 }
 
 } // namespace kestrel::views

@@ -58,7 +58,6 @@ public:
     std::unique_ptr<PlayerTable> resultTable() const;
     void exportTo(const QString &path);     // .xlsx by suffix, CSV otherwise; throws ExportError
     void savePicture(const QString &path);  // the pitch, PNG; throws ExportError
-    void setTargetGuard(TargetGuard guard) { m_guard = std::move(guard); }
 
 private:
     void refresh();
@@ -67,7 +66,6 @@ private:
     std::vector<int> m_pool;
     QString m_title;
     lineup::Lineup m_lineup;
-    TargetGuard m_guard;
 };
 
 } // namespace kestrel::views

@@ -207,6 +207,7 @@ LoadedSave loadSave(const QString &path, MessageLanguage language)
         throw ProgressLoadError(path, QString::fromUtf8(e.what()));
     }
     loaded.gameDate = data.gameDate;
+    loaded.source = data.source;
     return loaded;
 }
 
@@ -214,7 +215,10 @@ Progress loadProgress(const QString &earlierPath, const QString &laterPath, Mess
 {
     const LoadedSave earlier = loadSave(earlierPath, language);
     const LoadedSave later = loadSave(laterPath, language);
-    return buildProgress(*earlier.table, earlier.gameDate, *later.table, later.gameDate);
+    Progress progress = buildProgress(*earlier.table, earlier.gameDate, *later.table, later.gameDate);
+    progress.earlierSource = earlier.source;
+    progress.laterSource = later.source;
+    return progress;
 }
 
 bool parseStatusChoice(const QString &text, StatusChoice &out)

@@ -2,6 +2,7 @@
 
 #include "Matching.h"
 #include "playertable/PlayerTable.h"
+#include "savefile/FileIdentity.h"
 #include "savefile/LoadMessages.h"
 
 #include <QDate>
@@ -39,6 +40,10 @@ struct Progress
 {
     std::unique_ptr<PlayerTable> table;   // unfiltered, sorted by kDefaultSort
     PairReport report;
+    // The files loadProgress read for the earlier and the later path (unknown otherwise): the
+    // saves an export of this progress never overwrites.
+    FileIdentity earlierSource;
+    FileIdentity laterSource;
 };
 
 // The progress from `earlier` to `later` (two loaded player tables and their game dates). Saves
@@ -64,6 +69,7 @@ struct LoadedSave
 {
     std::unique_ptr<PlayerTable> table;
     QDate gameDate;
+    FileIdentity source;   // the file the load read
 };
 
 // Loads one save's players through the load path (the save buffer and the items are released

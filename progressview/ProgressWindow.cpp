@@ -3,6 +3,7 @@
 #include "dialogs/ProfileDialog.h"
 #include "export/Exporters.h"
 #include "export/XlsxExport.h"
+#include "dialogs/ExportFailure.h"
 #include "scouting/FreeFilter.h"
 #include "search/GridModel.h"
 
@@ -225,27 +226,39 @@ void ProgressWindow::showColumns()
 
 void ProgressWindow::exportTo(const QString &path)
 {
+    exportTo(path, tableFormatOfPath(path).value_or(TableFormat::Csv));
+}
+
+void ProgressWindow::exportTo(const QString &path, TableFormat format)
+{
     ExportOptions options;
     options.shown.resize(size_t(table().fieldCount()));
     for (int f = 0; f < table().fieldCount(); ++f)
         options.shown[size_t(f)] = columnShown(f);
-    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        exportXlsx(table(), path, options);
-    else
-        exportCsv(table(), path, options);
+    writeTable(format, table(), options, path, ProtectedSaves::current());
+}
+
+void ProgressWindow::protectSave(const QString &path, FileIdentity identity)
+{
+    m_saves.push_back(ProtectedSaves::protect(path, identity));
 }
 
 void ProgressWindow::exportClick()
 {
+    const QString csvFilter = QStringLiteral("CSV (*.csv)"), xlsxFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
+    QString chosen = csvFilter;
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出进度"), QStringLiteral("progress.csv"),
-                                                      QStringLiteral("CSV (*.csv);;Excel 工作簿 (*.xlsx)"));
+                                                      csvFilter + QStringLiteral(";;") + xlsxFilter, &chosen);
     if (path.isEmpty())
         return;
+    // The name's own extension when it says a format, else the chosen filter's.
+    const TableFormat format =
+        tableFormatOfPath(path).value_or(chosen == xlsxFilter ? TableFormat::Xlsx : TableFormat::Csv);
     try {
-        exportTo(path);
+        exportTo(path, format);
         resultText->setText(QStringLiteral("已导出 %1 名球员到 %2").arg(table().recordCount()).arg(path));
-    } catch (const std::exception &e) {
-        QMessageBox::warning(this, QStringLiteral("导出失败"), QString::fromUtf8(e.what()));
+    } catch (const ExportError &e) {
+        dialogs::showExportFailure(this, exportFailureText(e));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/WriteTable.h"
 #include "progress/ProgressTable.h"
 
 #include <QWidget>
@@ -42,8 +43,13 @@ public:
     // the filter does not parse: the grid keeps its rows.
     bool applyFilter();
     void headerClick(int column);
-    // Writes the shown columns of the shown rows: .xlsx by that suffix, CSV otherwise.
+    // Writes the shown columns of the shown rows in `format`, or in the format of the path's
+    // extension (.csv, .json, .xlsx, .xls; CSV for another), through export's writeTable against
+    // every save the process shows. Throws ExportError.
     void exportTo(const QString &path);
+    void exportTo(const QString &path, TableFormat format);
+    // Protects a save this window shows (its earlier and its later save) while it is open.
+    void protectSave(const QString &path, FileIdentity identity);
     // The profile of the record at grid row `record`; the dialog is returned, already shown.
     QWidget *openProfile(int record);
     bool columnShown(int field) const;
@@ -54,6 +60,7 @@ private:
 
     progress::Progress m_progress;
     GridModel *m_model = nullptr;
+    std::vector<ProtectedSaves::Registration> m_saves;
 };
 
 } // namespace kestrel

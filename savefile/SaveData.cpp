@@ -20,6 +20,7 @@ void SaveData::clearForLoad()
     storage.reset();
     clubSectionEnd.clear();
     position = 0;
+    source = {};
 }
 
 void SaveData::releaseSaveBytes()
@@ -27,6 +28,7 @@ void SaveData::releaseSaveBytes()
     const QDate date = gameDate;
     const qint64 at = position;
     const QString clubEnd = clubSectionEnd;
+    const FileIdentity file = source;
     clearForLoad();
     names = QStringList();
     nations = QStringList();
@@ -37,6 +39,7 @@ void SaveData::releaseSaveBytes()
     gameDate = date;
     position = at;
     clubSectionEnd = clubEnd;
+    source = file;
 }
 
 const PlayerItem &PlayerItem::zero()

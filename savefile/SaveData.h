@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileIdentity.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -124,6 +126,7 @@ struct SaveData
     qint64 position = 0;               // the walk position where the walk stopped or ended
     QString clubSectionEnd;            // why the club section ended before its last club
                                        // (the walk goes on); empty when every club was read
+    FileIdentity source;               // the regular file readSave read; unknown for a stream
 
     static QDate zeroDate() { return QDate(1899, 12, 30); }
 
@@ -131,7 +134,7 @@ struct SaveData
     // The game date keeps its value until the header sets it again.
     void clearForLoad();
     // After the rows are built nothing reads the save again: frees the buffer, the items and the
-    // lists. The game date, the walk position and clubSectionEnd stay.
+    // lists. The game date, the walk position, clubSectionEnd and source stay.
     void releaseSaveBytes();
 };
 

@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <memory>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kestrel {
 
@@ -630,6 +634,29 @@ std::shared_ptr<void> freshBuffer(qint64 size)
     return std::shared_ptr<void>(p, std::free);
 }
 
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Reads up to `size` bytes; returns how many (fewer at the end of the file), -1 on an error.
+qint64 readFully(int fd, char *p, qint64 size)
+{
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, p + got, size_t(std::min<qint64>(size - got, qint64(1) << 30)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
 } // namespace
 
 ManagerNames managerNames(const QByteArray &buffer)
@@ -698,6 +725,13 @@ void walkBuffer(SaveData &data, RunLog &log, const GameDateCallback &gameDateSet
         walker.clubs();
         walker.competitions();
         walker.nations();
+        // Nothing of a save so far: a zeroed file, or one of a header's size. Said before the
+        // manager-anchor search, which would scan the whole file for nothing.
+        if (data.names.isEmpty() && data.persons.empty() && data.personOffsets.empty() && data.clubs.isEmpty()
+            && data.nations.isEmpty())
+            throw SaveError(walker.reader().pos(),
+                            QStringLiteral("header: the walk found no names, persons, clubs or nations up to the "
+                                           "end of the nation section; these bytes are not a save (a zeroed file?)"));
         walker.anchorAndTables();
     } catch (const SaveError &) {
         data.position = walker.reader().pos();
@@ -713,24 +747,87 @@ bool readSave(const QString &path, SaveData &data, RunLog &log, const GameDateCa
     log.timing(QStringLiteral("%d"));
     data.clearForLoad();
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SaveFileError(0, QStringLiteral("cannot open the file: ") + file.errorString());
-    const qint64 size = file.size();
-    if (size >= kMaxFileSize)
-        throw SaveError(0, QStringLiteral("the file is %1 bytes long; save offsets are 32-bit, so a file of "
-                                          "2 GiB or more is not read")
-                               .arg(size));
-    std::shared_ptr<void> storage = freshBuffer(size);
-    if (!storage)
-        throw SaveFileError(0, QStringLiteral("no memory for the whole file (%1 bytes)").arg(size));
-    char *bytes = static_cast<char *>(storage.get());
-    const qint64 got = size > 0 ? file.read(bytes, size) : 0;
-    if (got != size)
-        throw SaveFileError(0, QStringLiteral("read of the whole file (%1 bytes) returned %2: %3")
-                                   .arg(size).arg(got).arg(file.errorString()));
-    file.close();
-    data.buffer = QByteArray::fromRawData(bytes, size);
+    // "-" is standard input; anything else is opened as the bytes of its name.
+    const bool standardInput = path == u"-";
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = standardInput ? STDIN_FILENO : ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw SaveFileError(0, QStringLiteral("cannot open the file: ") + systemReason(errno));
+    struct Closer
+    {
+        int fd;
+        bool owned;
+        ~Closer()
+        {
+            if (owned)
+                ::close(fd);
+        }
+    } closer{fd, !standardInput};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        throw SaveFileError(0, QStringLiteral("cannot open the file: ") + systemReason(errno));
+    if (S_ISDIR(st.st_mode))
+        throw SaveFileError(0, QStringLiteral("cannot open the file: ") + systemReason(EISDIR));
+    const bool regular = S_ISREG(st.st_mode);
+    auto tooLarge = [](qint64 size) {
+        return SaveError(0, QStringLiteral("the file is %1 bytes long; save offsets are 32-bit, so a file of "
+                                           "2 GiB or more is not read")
+                                .arg(size));
+    };
+
+    std::shared_ptr<void> storage;
+    qint64 size = 0;
+    if (regular) {
+        size = st.st_size;
+        if (size >= kMaxFileSize)
+            throw tooLarge(size);
+        storage = freshBuffer(size);
+        if (!storage)
+            throw SaveFileError(0, QStringLiteral("no memory for the whole file (%1 bytes)").arg(size));
+        // Read from where the descriptor stands (standard input may be past its start).
+        const qint64 start = standardInput ? std::max<qint64>(::lseek(fd, 0, SEEK_CUR), 0) : 0;
+        size = std::max<qint64>(size - start, 0);
+        const qint64 got = readFully(fd, static_cast<char *>(storage.get()), size);
+        if (got < 0)
+            throw SaveFileError(0, QStringLiteral("read of the whole file (%1 bytes) failed: %2")
+                                       .arg(size).arg(systemReason(errno)));
+        size = got;   // a file that shrank meanwhile is walked as far as it goes
+        data.source = {quint64(st.st_dev), quint64(st.st_ino), true};
+    } else {
+        // A pipe, a FIFO or a character device: read to its end, with the limit files have.
+        qint64 capacity = 0;
+        char *bytes = nullptr;
+        for (;;) {
+            if (size == capacity) {
+                if (capacity >= kMaxFileSize)
+                    throw tooLarge(size);
+                const qint64 grown = std::min<qint64>(kMaxFileSize, std::max<qint64>(capacity * 2, qint64(1) << 20));
+                std::shared_ptr<void> larger = freshBuffer(grown);
+                if (!larger)
+                    throw SaveFileError(0, QStringLiteral("no memory for the stream (%1 bytes)").arg(grown));
+                if (size)
+                    std::memcpy(larger.get(), bytes, size_t(size));
+                storage = std::move(larger);
+                bytes = static_cast<char *>(storage.get());
+                capacity = grown;
+            }
+            const ssize_t n = ::read(fd, bytes + size, size_t(capacity - size));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw SaveFileError(0, QStringLiteral("read of the stream failed after %1 bytes: %2")
+                                           .arg(size).arg(systemReason(errno)));
+            }
+            if (n == 0)
+                break;
+            size += n;
+        }
+        if (size >= kMaxFileSize)
+            throw tooLarge(size);
+        if (!storage)
+            storage = freshBuffer(1);
+    }
+    data.buffer = QByteArray::fromRawData(static_cast<const char *>(storage.get()), size);
     data.storage = std::move(storage);
 
     walkBuffer(data, log, gameDateSet);

@@ -37,11 +37,15 @@ struct ManagerNames
 using GameDateCallback = std::function<void(const QDate &)>;
 
 // Start of a load from a path: the first timing line, clearing, the whole-file read, then
-// walkBuffer(). Returns false, doing nothing at all, when `path` is empty.
+// walkBuffer(). Returns false, doing nothing at all, when `path` is empty. "-" is standard
+// input. A pipe, a FIFO or a character device is read to its end, with the 2 GiB limit files
+// have. data.source is the identity of the regular file read (unknown for a stream).
 bool readSave(const QString &path, SaveData &data, RunLog &log, const GameDateCallback &gameDateSet = {});
 
 // Everything after the file read, over data.buffer: the header names, the game date,
 // "打开文件 %d", the walk through every section and the three index tables, "加载名字 %d".
+// Bytes whose walk finds no names, persons, clubs or nations by the end of the nation section
+// (a zeroed file, one of a header's size) are not a save: SaveError from the header.
 void walkBuffer(SaveData &data, RunLog &log, const GameDateCallback &gameDateSet = {});
 
 // The header text's manager names; throws SaveError when the "-" line is the last or the

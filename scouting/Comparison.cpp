@@ -101,6 +101,34 @@ QString comparisonCsv(const Comparison &c)
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
+std::unique_ptr<PlayerTable> comparisonTable(const Comparison &c)
+{
+    std::vector<FieldDef> fields;
+    int widest = 2;
+    for (const ComparisonRow &r : c.fields)
+        widest = std::max(widest, int(r.name.size()));
+    fields.push_back({QStringLiteral("字段"), FieldType::Text, widest, false});
+    for (size_t i = 0; i < c.names.size(); ++i) {
+        QString name = c.names[i];
+        auto taken = [&](const QString &n) {
+            return std::any_of(fields.begin(), fields.end(),
+                               [&](const FieldDef &f) { return f.name.compare(n, Qt::CaseInsensitive) == 0; });
+        };
+        if (name.isEmpty() || taken(name))
+            name = QStringLiteral("%1 (%2)").arg(name).arg(i + 1).trimmed();
+        fields.push_back({name, FieldType::Integer, 0, false});
+    }
+    auto table = std::make_unique<PlayerTable>(std::move(fields));
+    PlayerTable::RowBuilder row(*table);
+    for (const ComparisonRow &r : c.fields) {
+        row.setText(0, r.name);
+        for (size_t i = 0; i < r.values.size() && i < c.names.size(); ++i)
+            row.setInt(int(i) + 1, r.values[i]);
+        row.commit();
+    }
+    return table;
+}
+
 bool ComparisonList::add(int uid)
 {
     if (full() || std::find(m_uids.begin(), m_uids.end(), uid) != m_uids.end())

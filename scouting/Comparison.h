@@ -3,6 +3,7 @@
 #include "playertable/PlayerTable.h"
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace kestrel::scouting {
@@ -42,6 +43,11 @@ Comparison compare(const PlayerTable &table, const std::vector<int> &rows);
 
 // CSV with a title line ("字段", then the names) and one line per field (RFC 4180 quoting).
 QString comparisonCsv(const Comparison &comparison);
+
+// The comparison as a table for the exports: a text field "字段" with the compared field's name,
+// then one integer field per player named by the player (a repeated or empty name gets its
+// column number: "Name (2)"), one row per compared field.
+std::unique_ptr<PlayerTable> comparisonTable(const Comparison &comparison);
 
 // A small list of up to kMaxCompared players, kept by UID so that it survives filter and sort.
 class ComparisonList

@@ -1,37 +1,38 @@
 #include "ResultExport.h"
 
-#include "export/Exporters.h"
-#include "export/OutputFile.h"
-#include "export/XlsxExport.h"
+#include "dialogs/ExportFailure.h"
+#include "export/ProtectedFiles.h"
+#include "export/WriteTable.h"
 
-#include <QBuffer>
-#include <QPixmap>
 #include <QWidget>
 
 namespace kestrel::views {
 
-void exportTable(PlayerTable &table, const QString &path, const std::vector<int> &order, const TargetGuard &guard)
+void exportTable(PlayerTable &table, const QString &path, const std::vector<int> &order)
 {
-    if (guard)
-        guard(path);
     ExportOptions options;
     options.order = order;
-    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-        exportXlsx(table, path, options);
-    else
-        exportCsv(table, path, options);
+    options.bom = true;
+    options.isoDates = true;
+    writeTable(tableFormatOfPath(path).value_or(TableFormat::Csv), table, options, path, ProtectedSaves::current());
 }
 
-void savePicture(QWidget &widget, const QString &path, const TargetGuard &guard)
+void savePicture(QWidget &widget, const QString &path)
 {
-    if (guard)
-        guard(path);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!widget.grab().save(&buffer, "PNG"))
-        throw ExportError("the picture could not be encoded as PNG");
-    writeOutput(path, bytes);
+    writeFile(path, dialogs::pngBytes(widget.grab().toImage()), ProtectedSaves::current());
+}
+
+bool runExport(QWidget *parent, const std::function<void()> &write)
+{
+    try {
+        write();
+        return true;
+    } catch (const ExportError &e) {
+        dialogs::showExportFailure(parent, exportFailureText(e));
+    } catch (const std::exception &e) {
+        dialogs::showExportFailure(parent, QStringLiteral("导出没有完成。\n详情: %1").arg(QString::fromUtf8(e.what())));
+    }
+    return false;
 }
 
 QString tableFileFilter()

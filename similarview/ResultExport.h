@@ -8,19 +8,22 @@
 
 class QWidget;
 
-// How the similarity and lineup windows write files: always through export/.
+// How the similarity and lineup windows write files: always through export's one door, against
+// the saves the process shows (ProtectedSaves::current()).
 namespace kestrel::views {
 
-// Called with a target before anything is written; throws ExportError to refuse it (the window
-// refuses the loaded save). Empty: every target is allowed.
-using TargetGuard = std::function<void(const QString &target)>;
+// The records of `table` in its order, the columns of `order`, in the format the file name's
+// extension says (.csv, .xlsx, .json, .xls; CSV otherwise), for a spreadsheet: CSV with a
+// byte-order mark, dates as yyyy-MM-dd. Throws ExportError.
+void exportTable(PlayerTable &table, const QString &path, const std::vector<int> &order);
 
-// The records of `table` in its order, the columns of `order`: .xlsx by that suffix, CSV
-// otherwise. Throws ExportError.
-void exportTable(PlayerTable &table, const QString &path, const std::vector<int> &order, const TargetGuard &guard);
+// The widget as a PNG picture, encoded here and written through export's writeFile. Throws
+// ExportError.
+void savePicture(QWidget &widget, const QString &path);
 
-// The widget as a PNG picture, encoded here and written through export/'s writeOutput.
-void savePicture(QWidget &widget, const QString &path, const TargetGuard &guard);
+// Runs `write`; a failure is shown as every export's failure is (Chinese first, the detail
+// after). Whether it wrote.
+bool runExport(QWidget *parent, const std::function<void()> &write);
 
 // "CSV (*.csv);;Excel 工作簿 (*.xlsx)"
 QString tableFileFilter();

@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -178,7 +177,7 @@ int SimilarDialog::currentIndex() const
 
 void SimilarDialog::exportTo(const QString &path)
 {
-    exportTable(*m_results, path, listFields(), m_guard);
+    exportTable(*m_results, path, listFields());
 }
 
 void SimilarDialog::exportClick()
@@ -187,12 +186,8 @@ void SimilarDialog::exportClick()
                                                       tableFileFilter());
     if (path.isEmpty())
         return;
-    try {
-        exportTo(path);
+    if (runExport(this, [&] { exportTo(path); }))
         resultText->setText(QStringLiteral("已导出 %1 名球员到 %2").arg(m_results->rowCount()).arg(path));
-    } catch (const std::exception &e) {
-        QMessageBox::warning(this, QStringLiteral("导出失败"), QString::fromUtf8(e.what()));
-    }
 }
 
 QWidget *SimilarDialog::openProfile(int index)

@@ -43,7 +43,6 @@ public:
     PlayerTable &results() { return *m_results; }
     void exportTo(const QString &path);   // .xlsx by suffix, CSV otherwise; throws ExportError
     QWidget *openProfile(int index);      // the profile of list entry `index`, shown
-    void setTargetGuard(TargetGuard guard) { m_guard = std::move(guard); }
 
 signals:
     // "加入对比" on a list entry: the player's row in the table.
@@ -59,7 +58,6 @@ private:
     std::vector<similar::Match> m_matches;
     std::unique_ptr<similar::Spread> m_spread;   // of the basis last asked for, kept for the next query
     std::unique_ptr<PlayerTable> m_results;
-    TargetGuard m_guard;
 };
 
 } // namespace kestrel::views

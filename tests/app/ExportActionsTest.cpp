@@ -5,7 +5,13 @@
 #include "GridMenu.h"
 #include "SaveGen.h"
 #include "TestAndroidunt.h"
+#include "ScoutingActions.h"
+#include "dialogs/ComparisonDialog.h"
+#include "dialogs/ExportFailure.h"
+#include "dialogs/ProfileDialog.h"
 #include "export/Exporters.h"
+#include "progress/ProgressTable.h"
+#include "progressview/ProgressWindow.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -32,6 +38,10 @@ private slots:
     void theSaveIsNeverOverwritten_data();
     void theSaveIsNeverOverwritten();
     void failuresSayWhyAndCancelDoesNothing();
+    void everyWriteOfTheWindowRefusesAShownSave_data();
+    void everyWriteOfTheWindowRefusesAShownSave();
+    void bothSavesOfAProgressWindowAreProtectedWhileItIsOpen();
+    void menuWritesTheFormatOfTheFileName();
 
 private:
     void trigger(add::ExportFormat format, const QString &fileName);
@@ -48,6 +58,7 @@ private:
 void ExportActionsTest::initTestCase()
 {
     kestrel::setErrorBoxHook([this](QWidget *, const QString &message) { m_errors.append(message); });
+    kestrel::dialogs::setExportFailureHook([this](QWidget *, const QString &message) { m_errors.append(message); });
 }
 
 void ExportActionsTest::init()
@@ -119,10 +130,13 @@ void ExportActionsTest::exportsWriteWhatTheGridShowsAndSaySo()
     kestrel::ExportOptions options;
     for (int i = 0; i < table.fieldCount(); ++i)
         options.shown.push_back(!m_window->Grid1->isColumnHidden(i));
+    // For a spreadsheet: a byte-order mark and ISO dates (the button's alldata.csv keeps neither).
+    options.bom = true;
+    options.isoDates = true;
     QFile written(csv);
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray bytes = written.readAll();
-    QVERIFY(bytes.startsWith("UID,Name,Age,Club,Position,CA,PA\r\n"));
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBFUID,Name,Age,Club,Position,CA,PA\r\n"));
     QCOMPARE(bytes, kestrel::csvBytes(table, options));
     QVERIFY(notice()->isVisible());
     const QString rows = QString::number(table.recordCount());
@@ -194,6 +208,116 @@ void ExportActionsTest::failuresSayWhyAndCancelDoesNothing()
     trigger(add::ExportFormat::Csv, QString());
     QCOMPARE(m_errors, QStringList());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+}
+
+// Every way the window writes a file, against the save it shows under each of its names: all
+// refused in the error box (Chinese first, the detail after), the save byte for byte as it was.
+void ExportActionsTest::everyWriteOfTheWindowRefusesAShownSave_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("name");
+    for (const char *entry : {"menu xlsx", "menu csv", "button alldata.csv", "biff", "progress export",
+                              "comparison csv", "comparison png", "profile png"})
+        for (const char *name : {"same", "symlink", "hard"})
+            if (QByteArray(entry) != "button alldata.csv" || QByteArray(name) != "same")
+                QTest::addRow("%s, %s", entry, name) << QString::fromUtf8(entry) << QString::fromUtf8(name);
+}
+
+void ExportActionsTest::everyWriteOfTheWindowRefusesAShownSave()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, name);
+    QString target = entry == u"button alldata.csv" ? m_dir->filePath(u"alldata.csv"_s) : m_dir->filePath(u"out.png"_s);
+    if (name == u"same")
+        target = m_save;
+    else if (name == u"symlink")
+        QVERIFY(QFile::link(m_save, target));
+    else
+        QCOMPARE(::link(QFile::encodeName(m_save).constData(), QFile::encodeName(target).constData()), 0);
+    m_window->LVList->clearSelection();
+    testAndroidunt().selectedSavePath.clear();   // only the load protects it now
+
+    if (entry == u"menu xlsx") {
+        trigger(add::ExportFormat::Xlsx, target);
+    } else if (entry == u"menu csv") {
+        trigger(add::ExportFormat::Csv, target);
+    } else if (entry == u"button alldata.csv") {
+        QTest::mouseClick(m_window->Button3, Qt::LeftButton);
+    } else if (entry == u"biff") {
+        kestrel::runReportingErrors(m_window.get(), [&] { m_window->ExportExcelFile(target, true); });
+    } else if (entry == u"progress export") {
+        kestrel::progress::LoadedSave earlier = kestrel::progress::loadSave(m_save);
+        kestrel::ProgressWindow window(kestrel::progress::buildProgress(*earlier.table, earlier.gameDate,
+                                                                        m_window->FDMemTable1, earlier.gameDate));
+        try {
+            window.exportTo(target);
+        } catch (const kestrel::ExportError &e) {
+            m_errors.append(kestrel::exportFailureText(e));
+        }
+    } else if (entry == u"comparison csv" || entry == u"comparison png") {
+        QVERIFY(kestrel::scouting::addToComparison(*m_window, 0));
+        QVERIFY(kestrel::scouting::addToComparison(*m_window, 1));
+        kestrel::dialogs::ComparisonDialog *dialog = kestrel::scouting::openComparison(*m_window);
+        QVERIFY(dialog);
+        QVERIFY(!(entry == u"comparison csv" ? dialog->saveCsv(target) : dialog->savePicture(target)));
+        dialog->close();
+    } else {
+        kestrel::dialogs::ProfileDialog *dialog = kestrel::scouting::openProfile(*m_window, 0);
+        QVERIFY(dialog);
+        QVERIFY(!dialog->savePicture(target));
+        dialog->close();
+    }
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().startsWith(u"不能写入：这是已载入的存档"_s), qPrintable(m_errors.first()));
+    QVERIFY2(m_errors.first().contains(u"loaded save"_s), qPrintable(m_errors.first()));
+    QCOMPARE(saveBytes(), m_saveBytes);
+    QVERIFY(m_window->isEnabled());
+}
+
+// The earlier save of an open progress window is protected from every export of the process
+// until the window closes; so is the later one, even after the main window loads another save.
+void ExportActionsTest::bothSavesOfAProgressWindowAreProtectedWhileItIsOpen()
+{
+    const QString earlierPath = m_dir->filePath(u"earlier.sav"_s);
+    QVERIFY(kestrel::savegen::writeFile(earlierPath, m_saveBytes));
+    kestrel::progress::LoadedSave earlier = kestrel::progress::loadSave(earlierPath);
+    auto window = std::make_unique<kestrel::ProgressWindow>(kestrel::progress::buildProgress(
+        *earlier.table, earlier.gameDate, m_window->FDMemTable1, earlier.gameDate));
+    window->protectSave(earlierPath, earlier.source);
+    window->protectSave(testAndroidunt().loadedSavePath, testAndroidunt().loadedSaveSource);
+
+    // The main window moves on to the earlier save: its old save is still shown by the progress.
+    testAndroidunt().selectedSavePath = earlierPath;   // as a click in the (unrefreshed) browser would
+    emit m_window->ROK->clicked();
+    QCOMPARE(m_errors, QStringList());
+    testAndroidunt().selectedSavePath.clear();
+    for (const QString &target : {earlierPath, m_save}) {
+        m_errors.clear();
+        trigger(add::ExportFormat::Csv, target);
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors.first().contains(u"loaded save"_s), qPrintable(m_errors.first()));
+    }
+    QCOMPARE(saveBytes(), m_saveBytes);
+
+    window.reset();   // closed: the first save is shown by nothing any more
+    m_errors.clear();
+    trigger(add::ExportFormat::Csv, m_save);
+    QCOMPARE(m_errors, QStringList());
+    trigger(add::ExportFormat::Csv, earlierPath);   // still the main window's
+    QCOMPARE(m_errors.size(), 1);
+}
+
+// The file name's extension says the format; the action's format is for a name without one.
+void ExportActionsTest::menuWritesTheFormatOfTheFileName()
+{
+    const QString json = m_dir->filePath(u"players.json"_s), plain = m_dir->filePath(u"players"_s);
+    trigger(add::ExportFormat::Csv, json);
+    trigger(add::ExportFormat::Xlsx, plain);
+    QCOMPARE(m_errors, QStringList());
+    QFile j(json), x(plain);
+    QVERIFY(j.open(QIODevice::ReadOnly) && x.open(QIODevice::ReadOnly));
+    QVERIFY(j.read(1) == "[");
+    QVERIFY(x.read(2) == "PK");
 }
 
 QTEST_MAIN(ExportActionsTest)

@@ -186,9 +186,9 @@ TEST_F(Cli, NeverOverwritesTheSave)
     }
 }
 
-// A closed standard output and a reader that goes away early are write errors too (exit 3 with
-// the system's reason), not a silent success or a death by SIGPIPE.
-TEST_F(Cli, ClosedStandardOutputAndBrokenPipeExitThree)
+// A closed standard output is a write error (exit 3 with the system's reason); a reader that
+// goes away early ends the command quietly with 141, as the shell reports SIGPIPE.
+TEST_F(Cli, ClosedStandardOutputExitsThreeAndBrokenPipe141)
 {
     const CliRun closed = runProgram(u"/bin/bash"_s, {u"-c"_s, u"exec \"$0\" walk \"$1\" >&-"_s, QStringLiteral(KESTREL_CLI), demo});
     EXPECT_EQ(closed.exitCode, 3) << closed.err.constData();
@@ -197,8 +197,8 @@ TEST_F(Cli, ClosedStandardOutputAndBrokenPipeExitThree)
     // More than a pipe's buffer, so the write meets the closed end.
     const CliRun piped = runProgram(u"/bin/bash"_s, {u"-c"_s, u"set -o pipefail; \"$0\" players \"$1\" --columns all | head -c 1 >/dev/null"_s,
                                                      QStringLiteral(KESTREL_CLI), demo});
-    EXPECT_EQ(piped.exitCode, 3) << piped.err.constData();
-    EXPECT_TRUE(piped.errText().contains(u"Broken pipe"_s)) << piped.err.constData();
+    EXPECT_EQ(piped.exitCode, 141) << piped.err.constData();
+    EXPECT_TRUE(piped.err.isEmpty()) << piped.err.constData();
 }
 
 TEST_F(Cli, HelpAndVersion)

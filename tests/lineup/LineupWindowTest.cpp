@@ -190,7 +190,8 @@ void LineupWindowTest::similarPlayersWindow()
     dialog->exportTo(csv);
     QFile f(csv);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QVERIFY(f.readLine().startsWith("Name,Age,Club,Position,CA,PA,Similarity,Distance,Above,Below"));
+    // For a spreadsheet, as the grid's own CSV: a byte-order mark first.
+    QVERIFY(f.readLine().startsWith("\xEF\xBB\xBFName,Age,Club,Position,CA,PA,Similarity,Distance,Above,Below"));
     QVERIFY_THROWS_EXCEPTION(ExportError, dialog->exportTo(m_dir->filePath(u"a.sav"_s)));
     dialog->close();
 }
@@ -259,7 +260,7 @@ void LineupWindowTest::clubsTable()
     dialog->exportTo(csv);
     QFile f(csv);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readLine().trimmed(), QByteArray("Club,Players,MeanAge,MeanCA,Eleven,BestU21,BestU21PA"));
+    QCOMPARE(f.readLine().trimmed(), QByteArray("\xEF\xBB\xBF" "Club,Players,MeanAge,MeanCA,Eleven,BestU21,BestU21PA"));
     QVERIFY(f.readLine().startsWith("Club Two,4,"));   // in the grid's order
     dialog->close();
 }
