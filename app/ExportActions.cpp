@@ -1,5 +1,7 @@
 #include "ExportActions.h"
 
+#include "Notice.h"
+
 #include "ErrorBox.h"
 #include "GridMenu.h"
 #include "Selection.h"
@@ -10,11 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
-#include <QGraphicsOpacityEffect>
-#include <QLabel>
 #include <QMenu>
-#include <QPropertyAnimation>
-#include <QTimer>
 
 namespace kestrel::additions {
 
@@ -41,33 +39,6 @@ QString askFileName(TForm1 &form, ExportFormat format)
     return dialog.selectedFiles().constFirst();
 }
 
-// The notice over the grid's lower left corner: shown for a few seconds, then faded out. It
-// floats above the grid, so nothing of the window moves.
-QLabel *notice(TForm1 &form)
-{
-    return form.Grid1->findChild<QLabel *>(QStringLiteral("ExportNotice"), Qt::FindDirectChildrenOnly);
-}
-
-void showNotice(TForm1 &form, const QString &text)
-{
-    QLabel *label = notice(form);
-    if (!label)
-        return;
-    auto *effect = static_cast<QGraphicsOpacityEffect *>(label->graphicsEffect());
-    auto *fade = label->findChild<QPropertyAnimation *>();
-    auto *hold = label->findChild<QTimer *>();
-    fade->stop();
-    effect->setOpacity(1.0);
-    label->setText(text);
-    // One line when it fits the grid, wrapped when it does not.
-    const int wanted = label->fontMetrics().horizontalAdvance(text) + 24;
-    label->setFixedWidth(std::max(120, std::min(wanted, form.Grid1->width() - 16)));
-    label->setFixedHeight(label->heightForWidth(label->width()));
-    label->move(8, std::max(0, form.Grid1->height() - label->height() - 8));
-    label->show();
-    label->raise();
-    hold->start();
-}
 
 } // namespace
 
@@ -107,31 +78,10 @@ void exportShown(TForm1 &form, ExportFormat format)
         options.isoDates = true;
         const TableFormat chosen = format == ExportFormat::Csv ? TableFormat::Csv : TableFormat::Xlsx;
         form.exportTable(tableFormatOfPath(fileName).value_or(chosen), fileName, options, &source);
-        showNotice(form, QStringLiteral("已导出 %1 行到 %2").arg(source.recordCount()).arg(fileName));
+        showWindowNotice(form, QStringLiteral("已导出 %1 行到 %2").arg(source.recordCount()).arg(fileName));
     });
 }
 
-void installExports(TForm1 &form)
-{
-    auto *label = new QLabel(form.Grid1);
-    label->setObjectName(QStringLiteral("ExportNotice"));
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("QLabel { background: rgba(32, 32, 32, 210); color: white; "
-                                        "border-radius: 4px; padding: 6px 10px; }"));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *effect = new QGraphicsOpacityEffect(label);
-    label->setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", label);
-    fade->setDuration(800);
-    fade->setStartValue(1.0);
-    fade->setEndValue(0.0);
-    QObject::connect(fade, &QPropertyAnimation::finished, label, &QWidget::hide);
-    auto *hold = new QTimer(label);
-    hold->setSingleShot(true);
-    hold->setInterval(4000);
-    QObject::connect(hold, &QTimer::timeout, fade, [fade] { fade->start(); });
-    label->hide();
-}
 
 void addExportActions(TForm1 &form, QMenu &menu)
 {

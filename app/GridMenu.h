@@ -10,10 +10,8 @@ namespace kestrel::additions {
 
 // Called once at the end of the window's construction (shortcuts, extra labels, connections).
 void installScouting(TForm1 &form);     // ScoutingActions.cpp
-void installExports(TForm1 &form);      // ExportActions.cpp
 void installProgress(TForm1 &form);     // ProgressActions.cpp
 void installWindowAids(TForm1 &form);   // WindowAids.cpp: keys, the empty result, the browser's watch
-void installLineup(TForm1 &form);       // LineupActions.cpp
 
 // Called each time the grid's context menu opens, in this order; each adds its own actions.
 void addScoutingActions(TForm1 &form, QMenu &menu);

@@ -92,8 +92,6 @@ namespace kestrel::additions {
 
 using lineupactions::selectedRow;
 
-void installLineup(TForm1 &) {}
-
 void addLineupActions(TForm1 &form, QMenu &menu)
 {
     using namespace lineupactions;

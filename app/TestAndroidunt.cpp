@@ -372,10 +372,8 @@ void TForm1::installAdditions()
             menu.exec(Grid1->viewport()->mapToGlobal(pos));
     });
     add::installScouting(*this);
-    add::installExports(*this);
     add::installProgress(*this);
     add::installWindowAids(*this);
-    add::installLineup(*this);
 }
 
 void TForm1::connectHandlers()

@@ -3,6 +3,7 @@
 #include "ErrorBox.h"
 #include "ExportActions.h"
 #include "GridMenu.h"
+#include "Notice.h"
 #include "SaveGen.h"
 #include "TestAndroidunt.h"
 #include "ScoutingActions.h"
@@ -46,7 +47,7 @@ private slots:
 private:
     void trigger(add::ExportFormat format, const QString &fileName);
     QByteArray saveBytes() const;
-    QLabel *notice() const { return m_window->Grid1->findChild<QLabel *>(u"ExportNotice"_s); }
+    QLabel *notice() const { return kestrel::additions::windowNotice(*m_window); }   // made hidden when none yet
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TForm1> m_window;
