@@ -39,16 +39,7 @@ std::unique_ptr<PlayerTable> copyOfRows(const PlayerTable &table, const std::vec
     copy->reserve(int(rows.size()));
     PlayerTable::RowBuilder builder(*copy);
     for (int row : rows) {
-        for (int f = 0; f < table.fieldCount(); ++f) {
-            if (table.isNull(row, f))
-                continue;
-            switch (table.field(f).type) {
-            case FieldType::Integer:
-            case FieldType::Byte: builder.setInt(f, table.intValue(row, f)); break;
-            case FieldType::Text: builder.setText(f, table.textView(row, f)); break;
-            case FieldType::DateTime: builder.setDate(f, table.dateValue(row, f)); break;
-            }
-        }
+        builder.copyFields(table, row, table.fieldCount());
         builder.commit();
     }
     return copy;

@@ -306,7 +306,7 @@ std::unique_ptr<PlayerTable> resultTable(const PlayerTable &table, const Lineup 
     result->create();
     PlayerTable::RowBuilder builder(*result);
     auto add = [&](const Pick &p, const QString &slot) {
-        similar::copyPlayerRow(table, p.row, builder);
+        builder.copyFields(table, p.row, kFieldCount);
         builder.setText(lfield::Slot, slot);
         builder.setInt(lfield::Rating, p.rating);
         builder.setText(lfield::Score, scoreText(p.score()));

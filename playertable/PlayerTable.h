@@ -111,6 +111,9 @@ public:
         // The same as a Julian day number (QDate::toJulianDay()).
         void setDays(int field, qint64 julianDay) { set(field, Kind::Date, julianDay); }
         void setNull(int field) { set(field, Kind::Null, 0); }
+        // Fields 0 .. count-1 from row `row` of `source`, whose first `count` fields have the
+        // same types (a copy of rows, or a result table that starts with the player fields).
+        void copyFields(const PlayerTable &source, int row, int count);
         void commit();
 
     private:

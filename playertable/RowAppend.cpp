@@ -102,6 +102,22 @@ void PlayerTable::RowBuilder::refuseRow() const
     throw TableError("The row does not fit the table");
 }
 
+void PlayerTable::RowBuilder::copyFields(const PlayerTable &source, int row, int count)
+{
+    for (int f = 0; f < count; ++f) {
+        if (source.isNull(row, f)) {
+            setNull(f);
+            continue;
+        }
+        switch (source.field(f).type) {
+        case FieldType::Integer:
+        case FieldType::Byte: setInt(f, source.intValue(row, f)); break;
+        case FieldType::Text: setText(f, source.textView(row, f)); break;
+        case FieldType::DateTime: setDate(f, source.dateValue(row, f)); break;
+        }
+    }
+}
+
 void PlayerTable::RowBuilder::commit()
 {
     struct Clear

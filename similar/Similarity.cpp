@@ -235,22 +235,6 @@ const std::vector<FieldDef> &resultFields()
     return fields;
 }
 
-void copyPlayerRow(const PlayerTable &table, int row, PlayerTable::RowBuilder &builder)
-{
-    for (int f = 0; f < kFieldCount; ++f) {
-        if (table.isNull(row, f)) {
-            builder.setNull(f);
-            continue;
-        }
-        switch (table.field(f).type) {
-        case FieldType::Integer:
-        case FieldType::Byte: builder.setInt(f, table.intValue(row, f)); break;
-        case FieldType::Text: builder.setText(f, table.textView(row, f)); break;
-        case FieldType::DateTime: builder.setDate(f, table.dateValue(row, f)); break;
-        }
-    }
-}
-
 std::unique_ptr<PlayerTable> resultTable(const PlayerTable &table, const std::vector<Match> &matches)
 {
     auto result = std::make_unique<PlayerTable>(resultFields());
@@ -258,7 +242,7 @@ std::unique_ptr<PlayerTable> resultTable(const PlayerTable &table, const std::ve
     result->reserve(int(matches.size()));
     PlayerTable::RowBuilder builder(*result);
     for (const Match &m : matches) {
-        copyPlayerRow(table, m.row, builder);
+        builder.copyFields(table, m.row, kFieldCount);
         builder.setText(sfield::Distance, distanceText(m.distance));
         builder.setText(sfield::Similarity, similarityText(m.similarity));
         builder.setText(sfield::Above, differencesText(table, m.above));

@@ -94,7 +94,4 @@ const std::vector<FieldDef> &resultFields();
 // no sort: append order is the rank).
 std::unique_ptr<PlayerTable> resultTable(const PlayerTable &table, const std::vector<Match> &matches);
 
-// Copies row `row` of a 70-field table into `builder` (fields 0..69), without committing.
-void copyPlayerRow(const PlayerTable &table, int row, PlayerTable::RowBuilder &builder);
-
 } // namespace kestrel::similar
