@@ -78,11 +78,7 @@ int runClubs(const QStringList &args)
             keys.push_back({k.field, k.descending});
         shown = resultColumns(p.isSet(columns) ? p.value(columns) : QStringLiteral("all"), clubFields());
         out.read(p);
-        try {
-            FilterExpression::parse(p.value(filter));
-        } catch (const FilterError &e) {
-            throw UsageError{filterErrorMessage(e, playerFieldsHint())};
-        }
+        checkPlayerFilter(p.value(filter));   // before the load
     } catch (const UsageError &e) {
         printError(kCommand, e.message);
         printError(kCommand, QStringLiteral("see kestrel-cli clubs --help"));
@@ -90,12 +86,9 @@ int runClubs(const QStringList &args)
     } catch (const ExportError &e) {   // --help or --version could not be written
         return outputFailed(kCommand, e);
     }
-    if (const int code = out.refuseSave(kCommand, save))
-        return code;
-
     PlayerTable table;
     ProtectedFiles saves;
-    if (const int code = loadForCommand(kCommand, save, table, saves))
+    if (const int code = out.refuseSaveAndLoad(kCommand, save, table, saves))
         return code;
     std::vector<ClubSummary> clubs = clubSummaries(table, rowsPassing(table, p.value(filter)), chosen);
     sortClubs(clubs, keys);

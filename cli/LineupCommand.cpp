@@ -89,11 +89,7 @@ int runLineup(const QStringList &args)
         }
         shown = resultColumns(p.isSet(columns) ? p.value(columns) : kDefaultColumns, resultFields());
         out.read(p);
-        try {
-            FilterExpression::parse(p.value(filter));
-        } catch (const FilterError &e) {
-            throw UsageError{filterErrorMessage(e, playerFieldsHint())};
-        }
+        checkPlayerFilter(p.value(filter));   // before the load
     } catch (const UsageError &e) {
         printError(kCommand, e.message);
         printError(kCommand, QStringLiteral("see kestrel-cli lineup --help"));
@@ -101,12 +97,9 @@ int runLineup(const QStringList &args)
     } catch (const ExportError &e) {   // --help or --version could not be written
         return outputFailed(kCommand, e);
     }
-    if (const int code = out.refuseSave(kCommand, save))
-        return code;
-
     PlayerTable table;
     ProtectedFiles saves;
-    if (const int code = loadForCommand(kCommand, save, table, saves))
+    if (const int code = out.refuseSaveAndLoad(kCommand, save, table, saves))
         return code;
 
     std::vector<int> pool;

@@ -2,6 +2,7 @@
 
 #include "TableOrder.h"
 #include "export/OutputFile.h"
+#include "playertable/FilterExpression.h"
 #include "playertable/LoadPath.h"
 #include "savefile/LoadMessages.h"
 #include "savefile/SaveData.h"
@@ -26,6 +27,15 @@ int loadForCommand(const QString &command, const QString &save, PlayerTable &tab
     }
     saves = loadedSave(save, data.source);
     return Success;
+}
+
+void checkPlayerFilter(const QString &text)
+{
+    try {
+        FilterExpression::parse(text);
+    } catch (const FilterError &e) {
+        throw UsageError{filterErrorMessage(e, playerFieldsHint())};
+    }
 }
 
 OutputOptions::OutputOptions()
@@ -74,6 +84,14 @@ int OutputOptions::refuseSave(const QString &command, const QString &save) const
         return outputFailed(command, e);
     }
     return Success;
+}
+
+int OutputOptions::refuseSaveAndLoad(const QString &command, const QString &save, PlayerTable &table,
+                                     ProtectedFiles &saves) const
+{
+    if (const int code = refuseSave(command, save))
+        return code;
+    return loadForCommand(command, save, table, saves);
 }
 
 int OutputOptions::write(const QString &command, PlayerTable &table, const std::vector<int> &columns,

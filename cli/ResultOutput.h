@@ -17,6 +17,10 @@ namespace kestrel::cli {
 // load's messages (plain words first, the detail after) and returns LoadFailed, else Success.
 int loadForCommand(const QString &command, const QString &save, PlayerTable &table, ProtectedFiles &saves);
 
+// Checks a --filter over the player fields before the load: throws UsageError with the message
+// of its fault (every unknown field with its closest ones).
+void checkPlayerFilter(const QString &text);
+
 class OutputOptions
 {
 public:
@@ -28,6 +32,8 @@ public:
     // Before the load: refuses an output that already is the save (standard output included);
     // prints and returns OutputFailed, else Success.
     int refuseSave(const QString &command, const QString &save) const;
+    // refuseSave, then loadForCommand: Success, or the exit code of the first that failed.
+    int refuseSaveAndLoad(const QString &command, const QString &save, PlayerTable &table, ProtectedFiles &saves) const;
     // Writes the table's records in its order, refusing every file of `saves`; prints and
     // returns the exit code of a failure (outputFailed), else Success.
     int write(const QString &command, PlayerTable &table, const std::vector<int> &columns,

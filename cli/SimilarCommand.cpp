@@ -90,11 +90,7 @@ int runSimilar(const QStringList &args)
                     shown.push_back(f);
         out.read(p);
         query.filter = p.value(filter);
-        try {
-            FilterExpression::parse(query.filter);   // checked before the load
-        } catch (const FilterError &e) {
-            throw UsageError{filterErrorMessage(e, playerFieldsHint())};
-        }
+        checkPlayerFilter(query.filter);   // before the load
     } catch (const UsageError &e) {
         printError(kCommand, e.message);
         printError(kCommand, QStringLiteral("see kestrel-cli similar --help"));
@@ -102,12 +98,9 @@ int runSimilar(const QStringList &args)
     } catch (const ExportError &e) {   // --help or --version could not be written
         return outputFailed(kCommand, e);
     }
-    if (const int code = out.refuseSave(kCommand, save))
-        return code;
-
     PlayerTable table;
     ProtectedFiles saves;
-    if (const int code = loadForCommand(kCommand, save, table, saves))
+    if (const int code = out.refuseSaveAndLoad(kCommand, save, table, saves))
         return code;
 
     const std::vector<int> rows = findPlayer(table, player);

@@ -46,15 +46,7 @@ ClubsDialog::ClubsDialog(const PlayerTable &table, QWidget *parent) : QDialog(pa
     setAccessibleName(QStringLiteral("俱乐部一览"));
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
-    auto *formationLabel = new QLabel(QStringLiteral("阵型:"), this);
-    bar->addWidget(formationLabel);
-    formationBox = new QComboBox(this);
-    formationBox->setObjectName(QStringLiteral("formationBox"));
-    formationBox->setAccessibleName(QStringLiteral("阵型"));
-    for (const Formation &f : formations())
-        formationBox->addItem(f.name);
-    formationLabel->setBuddy(formationBox);
-    bar->addWidget(formationBox);
+    formationBox = addFormationPicker(this, bar);
     resultText = new QLabel(this);
     resultText->setObjectName(QStringLiteral("resultText"));
     resultText->setAccessibleName(QStringLiteral("结果"));

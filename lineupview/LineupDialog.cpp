@@ -16,6 +16,20 @@ namespace kestrel::views {
 
 using namespace lineup;
 
+QComboBox *addFormationPicker(QWidget *parent, QHBoxLayout *bar)
+{
+    auto *label = new QLabel(QStringLiteral("阵型:"), parent);
+    bar->addWidget(label);
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("formationBox"));
+    box->setAccessibleName(QStringLiteral("阵型"));
+    for (const Formation &f : formations())
+        box->addItem(f.name);
+    label->setBuddy(box);
+    bar->addWidget(box);
+    return box;
+}
+
 namespace {
 
 // Each position's place on a pitch of width 1 and height 1, own goal at the bottom.
@@ -149,15 +163,7 @@ LineupDialog::LineupDialog(const PlayerTable &table, std::vector<int> pool, cons
     auto *layout = new QHBoxLayout(this);
     auto *left = new QVBoxLayout;
     auto *bar = new QHBoxLayout;
-    auto *formationLabel = new QLabel(QStringLiteral("阵型:"), this);
-    bar->addWidget(formationLabel);
-    formationBox = new QComboBox(this);
-    formationBox->setObjectName(QStringLiteral("formationBox"));
-    formationBox->setAccessibleName(QStringLiteral("阵型"));
-    for (const Formation &f : formations())
-        formationBox->addItem(f.name);
-    formationLabel->setBuddy(formationBox);
-    bar->addWidget(formationBox);
+    formationBox = addFormationPicker(this, bar);
     totalText = new QLabel(this);
     totalText->setObjectName(QStringLiteral("totalText"));
     totalText->setAccessibleName(QStringLiteral("总分"));

@@ -7,11 +7,15 @@
 #include <QWidget>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTableWidget;
 
 namespace kestrel::views {
+
+// "阵型:" and the formation picker (every named formation, accessible name "阵型") added to `bar`.
+QComboBox *addFormationPicker(QWidget *parent, QHBoxLayout *bar);
 
 // The eleven on a pitch: each slot's player with his rating for it and his score.
 class LineupPitch : public QWidget
