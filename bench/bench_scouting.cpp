@@ -4,8 +4,8 @@
 #include "LargeSave.h"
 #include "ScoutingActions.h"
 #include "TestAndroidunt.h"
-#include "dialogs/FreeFilterDialog.h"
-#include "dialogs/ProfileDialog.h"
+#include "scoutingview/FreeFilterDialog.h"
+#include "scoutingview/ProfileDialog.h"
 #include "playertable/PanelFilter.h"
 #include "scouting/FreeFilter.h"
 

@@ -1,9 +1,9 @@
 #include "ProgressWindow.h"
 
-#include "dialogs/ProfileDialog.h"
+#include "scoutingview/ProfileDialog.h"
 #include "export/Exporters.h"
 #include "export/XlsxExport.h"
-#include "dialogs/ExportFailure.h"
+#include "exportview/ExportFailure.h"
 #include "scouting/FreeFilter.h"
 #include "search/GridModel.h"
 

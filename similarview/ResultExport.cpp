@@ -1,6 +1,6 @@
 #include "ResultExport.h"
 
-#include "dialogs/ExportFailure.h"
+#include "exportview/ExportFailure.h"
 #include "export/ProtectedFiles.h"
 #include "export/WriteTable.h"
 

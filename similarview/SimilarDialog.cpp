@@ -1,6 +1,6 @@
 #include "SimilarDialog.h"
 
-#include "dialogs/ProfileDialog.h"
+#include "scoutingview/ProfileDialog.h"
 #include "export/Exporters.h"
 
 #include <QComboBox>

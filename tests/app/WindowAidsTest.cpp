@@ -10,8 +10,8 @@
 #include "TestAndroidunt.h"
 #include "Translations.h"
 #include "WindowAids.h"
-#include "dialogs/ComparisonDialog.h"
-#include "dialogs/ProfileDialog.h"
+#include "scoutingview/ComparisonDialog.h"
+#include "scoutingview/ProfileDialog.h"
 #include "progress/ProgressTable.h"
 #include "progressview/ProgressWindow.h"
 

@@ -6,7 +6,7 @@
 #include "SaveGen.h"
 #include "ScoutingActions.h"
 #include "TestAndroidunt.h"
-#include "dialogs/ProfileDialog.h"
+#include "scoutingview/ProfileDialog.h"
 #include "export/Exporters.h"
 #include "lineupview/ClubsDialog.h"
 #include "lineupview/LineupDialog.h"

@@ -6,7 +6,7 @@
 #include "GridMenu.h"
 #include "TestAndroidunt.h"
 #include "progressview/ProgressWindow.h"
-#include "dialogs/ProfileDialog.h"
+#include "scoutingview/ProfileDialog.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>

@@ -8,9 +8,9 @@
 #include "Notice.h"
 #include "Selection.h"
 #include "TestAndroidunt.h"
-#include "dialogs/ComparisonDialog.h"
-#include "dialogs/FreeFilterDialog.h"
-#include "dialogs/ProfileDialog.h"
+#include "scoutingview/ComparisonDialog.h"
+#include "scoutingview/FreeFilterDialog.h"
+#include "scoutingview/ProfileDialog.h"
 #include "playertable/PanelFilter.h"
 #include "scouting/Profile.h"
 

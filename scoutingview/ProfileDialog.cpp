@@ -1,7 +1,7 @@
 #include "ProfileDialog.h"
 
 #include "BandColors.h"
-#include "ExportFailure.h"
+#include "exportview/ExportFailure.h"
 
 #include <QApplication>
 #include <QClipboard>

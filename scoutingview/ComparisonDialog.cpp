@@ -1,7 +1,7 @@
 #include "ComparisonDialog.h"
 
 #include "BandColors.h"
-#include "ExportFailure.h"
+#include "exportview/ExportFailure.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
