@@ -1,7 +1,5 @@
 #include "Notice.h"
 
-#include "TestAndroidunt.h"
-
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -9,11 +7,11 @@
 
 namespace kestrel::additions {
 
-QLabel *windowNotice(TForm1 &form)
+QLabel *windowNotice(QWidget &grid)
 {
-    if (auto *label = form.Grid1->findChild<QLabel *>(QStringLiteral("WindowNotice"), Qt::FindDirectChildrenOnly))
+    if (auto *label = grid.findChild<QLabel *>(QStringLiteral("WindowNotice"), Qt::FindDirectChildrenOnly))
         return label;
-    auto *label = new QLabel(form.Grid1);
+    auto *label = new QLabel(&grid);
     label->setObjectName(QStringLiteral("WindowNotice"));
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("QLabel { background: rgba(32, 32, 32, 210); color: white; "
@@ -34,17 +32,17 @@ QLabel *windowNotice(TForm1 &form)
     return label;
 }
 
-void showWindowNotice(TForm1 &form, const QString &text)
+void showWindowNotice(QWidget &grid, const QString &text)
 {
-    QLabel *label = windowNotice(form);
+    QLabel *label = windowNotice(grid);
     auto *effect = static_cast<QGraphicsOpacityEffect *>(label->graphicsEffect());
     label->findChild<QPropertyAnimation *>()->stop();
     effect->setOpacity(1.0);
     label->setText(text);
     const int wanted = label->fontMetrics().horizontalAdvance(text) + 24;
-    label->setFixedWidth(std::max(120, std::min(wanted, form.Grid1->width() - 16)));
+    label->setFixedWidth(std::max(120, std::min(wanted, grid.width() - 16)));
     label->setFixedHeight(label->heightForWidth(label->width()));
-    label->move(8, std::max(0, form.Grid1->height() - label->height() - 8));
+    label->move(8, std::max(0, grid.height() - label->height() - 8));
     label->show();
     label->raise();
     label->findChild<QTimer *>()->start();

@@ -1,19 +1,19 @@
 // kestrel-screenshots DIR SAVE OUT: starts the window in DIR, opens SAVE through the file browser
 // and the confirm button, and writes a picture of every tab into OUT. Used by scripts/screenshots
 // for the README; the window itself takes no arguments.
-#include "LineupActions.h"
-#include "ScoutingActions.h"
 #include "TestAndroidunt.h"
 #include "Translations.h"
-#include "scoutingview/ComparisonDialog.h"
-#include "exportview/ExportFailure.h"
 #include "export/WriteTable.h"
+#include "exportview/ExportFailure.h"
+#include "lineupview/ClubsDialog.h"
+#include "lineupview/LineupActions.h"
+#include "lineupview/LineupDialog.h"
+#include "progressview/ProgressWindow.h"
+#include "scouting/FreeFilter.h"
+#include "scoutingview/ComparisonDialog.h"
 #include "scoutingview/FreeFilterDialog.h"
 #include "scoutingview/ProfileDialog.h"
-#include "scouting/FreeFilter.h"
-#include "progressview/ProgressWindow.h"
-#include "lineupview/ClubsDialog.h"
-#include "lineupview/LineupDialog.h"
+#include "scoutingview/ScoutingActions.h"
 #include "similarview/SimilarDialog.h"
 #include <QLineEdit>
 
@@ -108,19 +108,19 @@ int main(int argc, char *argv[])
         }
         return true;
     };
-    auto *filter = kestrel::scouting::openFreeFilter(window);
+    auto *filter = kestrel::scouting::openFreeFilter(window.featureContext());
     filter->edit()->setText(kestrel::scouting::exampleFilters().front().expression);
     if (!save(filter, QStringLiteral("free-filter")))
         return 1;
     filter->reject();
-    auto *profile = kestrel::scouting::openProfile(window, 0);
+    auto *profile = kestrel::scouting::openProfile(window.featureContext(), 0);
     if (!profile || !save(profile, QStringLiteral("profile")))
         return 1;
     profile->close();
-    kestrel::scouting::addToComparison(window, 0);
-    kestrel::scouting::addToComparison(window, 1);
-    kestrel::scouting::addToComparison(window, 2);
-    auto *comparison = kestrel::scouting::openComparison(window);
+    kestrel::scouting::addToComparison(window.featureContext(), 0);
+    kestrel::scouting::addToComparison(window.featureContext(), 1);
+    kestrel::scouting::addToComparison(window.featureContext(), 2);
+    auto *comparison = kestrel::scouting::openComparison(window.featureContext());
     if (!comparison || !save(comparison, QStringLiteral("comparison")))
         return 1;
     comparison->close();
@@ -145,7 +145,7 @@ int main(int argc, char *argv[])
         }
         return true;
     };
-    auto *similar = kestrel::lineupactions::openSimilar(window, 0);
+    auto *similar = kestrel::lineupactions::openSimilar(window.featureContext(), 0);
     if (!similar)
         return 1;
     similar->filterEdit->setText(QStringLiteral("Age <= 23"));
@@ -158,11 +158,11 @@ int main(int argc, char *argv[])
     while (clubRecord + 1 < window.FDMemTable1.recordCount()
            && window.FDMemTable1.textView(window.FDMemTable1.rowAt(clubRecord), kestrel::field::Club) == u"None")
         ++clubRecord;
-    auto *eleven = kestrel::lineupactions::openClubLineup(window, clubRecord);
+    auto *eleven = kestrel::lineupactions::openClubLineup(window.featureContext(), clubRecord);
     if (!eleven || !shootThrough(eleven, QStringLiteral("lineup")))
         return 1;
     eleven->close();
-    auto *clubs = kestrel::lineupactions::openClubs(window);
+    auto *clubs = kestrel::lineupactions::openClubs(window.featureContext());
     if (!clubs || !shootThrough(clubs, QStringLiteral("clubs")))
         return 1;
     clubs->close();

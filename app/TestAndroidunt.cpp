@@ -2,8 +2,8 @@
 
 #include "BrowsePath.h"
 #include "ErrorBox.h"
-#include "ExportActions.h"
-#include "GridMenu.h"
+#include "Features.h"
+#include "WindowAids.h"
 #include "export/Exporters.h"
 #include "export/WriteTable.h"
 #include "playertable/DateText.h"
@@ -141,32 +141,13 @@ QStringList listing(const QString &directory, QDir::Filters kind)
     return paths;
 }
 
-// The exports let the window repaint after every record, but no user input: a load, sort or
-// filter meanwhile would change the rows being written.
-class ExportInProgress
-{
-public:
-    explicit ExportInProgress(QWidget *window) : m_window(window), m_wasEnabled(window->isEnabled())
-    {
-        m_window->setEnabled(false);
-    }
-    ~ExportInProgress() { m_window->setEnabled(m_wasEnabled); }
-    ExportInProgress(const ExportInProgress &) = delete;
-    ExportInProgress &operator=(const ExportInProgress &) = delete;
-
-    static void letPaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
-private:
-    QWidget *m_window;
-    bool m_wasEnabled;
-};
-
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
     Form1 = this;
     createForm();
+    buildFeatureContext();
     connectHandlers();
     FormCreate();
     installAdditions();
@@ -357,23 +338,39 @@ void TForm1::handle(const std::function<void()> &handler)
     kestrel::runReportingErrors(this, handler);
 }
 
-// The additions beyond the window's own controls: their shortcuts and the grid's context menu.
+// What the window's features receive: the table, the grid, the free filter, the saves.
+void TForm1::buildFeatureContext()
+{
+    kestrel::FeatureContext::Hooks hooks;
+    hooks.freeFilter = [this] { return m_freeFilter; };
+    hooks.setFreeFilter = [this](const QString &expression) { setFreeFilter(expression); };
+    hooks.clearFreeFilter = [this] { clearFreeFilter(); };
+    hooks.panelExpression = [this] { return kestrel::panelExpression(panelSettings()); };
+    hooks.shownSave = [] {
+        const TestAndroiduntState &module = testAndroidunt();
+        return kestrel::FeatureContext::ShownSave{module.loadedSavePath, module.loadedSaveSource, module.save.gameDate};
+    };
+    hooks.browseDirectory = [] { return testAndroidunt().browseDirectory; };
+    hooks.selectedSave = [] { return testAndroidunt().selectedSavePath; };
+    m_featureContext = std::make_unique<kestrel::FeatureContext>(FDMemTable1, *Grid1, *this, std::move(hooks));
+    connect(this, &TForm1::saveLoaded, m_featureContext.get(), &kestrel::FeatureContext::saveLoaded);
+}
+
+// The additions beyond the window's own controls: the features, each registered once on the
+// context, with their shortcuts and the grid's context menu; then the window's own aids.
 void TForm1::installAdditions()
 {
-    namespace add = kestrel::additions;
+    m_features = std::make_unique<kestrel::WindowFeatures>(*m_featureContext);
+    kestrel::registerWindowFeatures(*m_features);
+
     Grid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Grid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu menu(this);
-        add::addScoutingActions(*this, menu);
-        add::addExportActions(*this, menu);
-        add::addProgressActions(*this, menu);
-        add::addLineupActions(*this, menu);
+        m_features->fillMenu(menu);
         if (!menu.isEmpty())
             menu.exec(Grid1->viewport()->mapToGlobal(pos));
     });
-    add::installScouting(*this);
-    add::installProgress(*this);
-    add::installWindowAids(*this);
+    kestrel::additions::installWindowAids(*this);
 }
 
 void TForm1::connectHandlers()
@@ -798,13 +795,7 @@ void TForm1::ListView1ItemClick(QObject *, QListWidgetItem *Item)
 // The grid shows the table's current record as its selected row.
 void TForm1::selectCurrentRecord()
 {
-    const int recNo = FDMemTable1.recNo();
-    if (recNo < 1 || recNo > BindSourceDB1->rowCount())
-        return;
-    QSignalBlocker block(Grid1->selectionModel());
-    Grid1->selectionModel()->setCurrentIndex(BindSourceDB1->index(recNo - 1, 0),
-                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    Grid1->viewport()->update();
+    m_featureContext->selectCurrentRecord();
 }
 
 // --- exports
@@ -823,7 +814,6 @@ kestrel::ExportOptions exportOptions(const QTableView *grid, int fields, bool wr
     for (int i = 0; i < fields; ++i)
         options.shown[size_t(i)] = !grid->isColumnHidden(i);
     options.writeTitle = writeTitle;
-    options.afterRecord = &ExportInProgress::letPaint;
     return options;
 }
 
@@ -842,13 +832,5 @@ void TForm1::ExportExcelFile(const QString &FileName, bool bWriteTitle)
 void TForm1::exportTable(kestrel::TableFormat format, const QString &FileName, kestrel::ExportOptions options,
                          kestrel::PlayerTable *source)
 {
-    kestrel::PlayerTable &table = source ? *source : FDMemTable1;
-    // The one door: never a save the window shows (nor the file selected in the browser).
-    const kestrel::ProtectedFiles saves = kestrel::additions::windowSaves();
-    options.afterRecord = &ExportInProgress::letPaint;
-    {
-        ExportInProgress busy(this);
-        kestrel::writeTable(format, table, options, FileName, saves);
-    }
-    selectCurrentRecord();
+    m_featureContext->exportTable(format, FileName, std::move(options), source);
 }

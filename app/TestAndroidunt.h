@@ -2,6 +2,7 @@
 
 #include "ClickFrame.h"
 #include "TabControl.h"
+#include "WindowFeature.h"
 #include "export/ProtectedFiles.h"
 #include "export/WriteTable.h"
 #include "playertable/PlayerTable.h"
@@ -92,6 +93,10 @@ public:
     bool freeFilterCarriedOver() const { return m_freeFilterCarried; }
     // The save loaded last (empty before the first complete load).
     const QString &loadedSavePath() const { return m_loadedSave; }
+    // What the window's features receive (the table, the grid, the free filter, the saves...),
+    // and the features registered on it, in the order of their context-menu actions.
+    kestrel::FeatureContext &featureContext() { return *m_featureContext; }
+    const kestrel::WindowFeatures &windowFeatures() const { return *m_features; }
 
 signals:
     // A load completed: the table holds the new save's rows, filtered and sorted.
@@ -142,6 +147,7 @@ private:
     void showResultLine();
     void showFreeFilter();
     void handle(const std::function<void()> &handler);
+    void buildFeatureContext();
     void installAdditions();
 
     std::unique_ptr<kestrel::ColumnChooser> m_chooser;
@@ -150,6 +156,8 @@ private:
     QString m_panelExpression;   // the panel's part of the last apply
     bool m_freeFilterCarried = false;
     QString m_loadedSave;
+    std::unique_ptr<kestrel::FeatureContext> m_featureContext;
+    std::unique_ptr<kestrel::WindowFeatures> m_features;
 };
 
 // The one window of the program; set while it exists.

@@ -1,11 +1,13 @@
-// Aids of the main window beyond its specified controls: keys between the tabs, the empty-result
-// notice over the grid, the loaded file's name on the result strip, the file browser following
-// the disk, and the extra width of a wide window given to the grid's text columns.
-#include "BrowsePath.h"
-#include "GridMenu.h"
-#include "TestAndroidunt.h"
+// Aids of the main window beyond its specified controls: keys between the tabs, the sorted
+// column's arrow, tooltips on cut cells and on the pitch markers, Enter in the filter edits, the
+// empty-result notice over the grid, the loaded file's name on the result strip, the file browser
+// following the disk, and the extra width of a wide window given to the grid's text columns.
 #include "WindowAids.h"
+
+#include "BrowsePath.h"
+#include "TestAndroidunt.h"
 #include "playertable/PanelFilter.h"
+#include "scouting/Profile.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -86,6 +88,8 @@ public:
     {
         setObjectName(QStringLiteral("WindowAids"));
         installTabKeys();
+        installGridAids();
+        installPanelAids();
         installEmptyResult();
         installBrowserWatch();
         installWideColumns();
@@ -127,6 +131,53 @@ private:
         auto *shortcut = new QShortcut(keys, &m_form);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, action);
+    }
+
+    // --- tooltips on cut cells; the sorted column shows its arrow.
+    void installGridAids()
+    {
+        m_form.Grid1->setItemDelegate(new CutTextTips(m_form.Grid1));
+        GridModel *model = m_form.BindSourceDB1;
+        auto arrow = [this] { updateSortArrow(); };
+        connect(model, &QAbstractItemModel::modelReset, this, arrow);
+        connect(model, &QAbstractItemModel::dataChanged, this, arrow);
+        connect(m_form.Grid1->horizontalHeader(), &QHeaderView::sectionClicked, this, arrow);
+        updateSortArrow();
+    }
+
+    void updateSortArrow()
+    {
+        QHeaderView *header = m_form.Grid1->horizontalHeader();
+        const QString sort = m_form.FDMemTable1.sortText();
+        const int colon = int(sort.lastIndexOf(u':'));
+        const int field = colon > 0 ? m_form.FDMemTable1.fieldIndex(sort.left(colon)) : -1;
+        if (field < 0) {
+            header->setSortIndicatorShown(false);
+            return;
+        }
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(field, sort.endsWith(QStringLiteral(":A")) ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+
+    // --- Enter in a filter edit applies the panel, as the apply button does; the pitch markers
+    // name their positions.
+    void installPanelAids()
+    {
+        for (QLineEdit *edit : {m_form.Edit1, m_form.Edit2, m_form.Edit3, m_form.Edit4, m_form.Edit5, m_form.Edit6,
+                                m_form.Edit7, m_form.Edit8, m_form.Edit9})
+            connect(edit, &QLineEdit::returnPressed, m_form.Button1, &QPushButton::click);
+        const auto markers = m_form.markers();
+        const auto &fields = markerFields();
+        for (size_t i = 0; i < markers.size(); ++i) {
+            const int position = int(std::find(positionNames().begin(), positionNames().end(), fields[i])
+                                     - positionNames().begin());
+            const QString title = position < 15 ? scouting::positionTitle(position)
+                                  : fields[i] == QStringLiteral("LFoot") ? QStringLiteral("左脚")
+                                                                         : QStringLiteral("右脚");
+            markers[i]->setToolTip(QStringLiteral("%1 %2").arg(fields[i], title));
+        }
+        m_form.LFootImage->setToolTip(markers[14]->toolTip());
+        m_form.RFootImage->setToolTip(markers[15]->toolTip());
     }
 
     // --- "没有符合条件的球员" and the filters in force, over an empty grid once a save is loaded.

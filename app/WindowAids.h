@@ -5,8 +5,15 @@
 #include <QStringList>
 #include <vector>
 
-// The window's aids (WindowAids.cpp) that tests reach without the window.
+class TForm1;
+
 namespace kestrel::additions {
+
+// Called once at the end of the window's construction: keys, the grid's arrow and tooltips, the
+// empty result, the browser's watch, the wide window's columns.
+void installWindowAids(TForm1 &form);
+
+// The window's aids that tests reach without the window.
 
 // The filters in force in words, one line each: the three ranges, the keywords, the pitch
 // markers above grey, the free filter. Shown over an empty grid.

@@ -2,7 +2,7 @@
 // a keystroke in the free filter to its updated count, and Enter on a grid row to the painted
 // player profile. Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "LargeSave.h"
-#include "ScoutingActions.h"
+#include "scoutingview/ScoutingActions.h"
 #include "TestAndroidunt.h"
 #include "scoutingview/FreeFilterDialog.h"
 #include "scoutingview/ProfileDialog.h"
@@ -46,7 +46,7 @@ QStringList keystrokes()
 void BM_FreeFilterKeystroke(benchmark::State &state)
 {
     TForm1 &w = loadedWindow();
-    auto *dialog = scouting::openFreeFilter(w);
+    auto *dialog = scouting::openFreeFilter(w.featureContext());
     const QStringList prefixes = keystrokes();
     qsizetype k = 0;
     for (auto _ : state) {
@@ -77,7 +77,7 @@ void BM_FreeFilterOpen(benchmark::State &state)
 {
     TForm1 &w = loadedWindow();
     for (auto _ : state) {
-        auto *dialog = scouting::openFreeFilter(w);
+        auto *dialog = scouting::openFreeFilter(w.featureContext());
         benchmark::DoNotOptimize(dialog->count());
         delete dialog;
     }

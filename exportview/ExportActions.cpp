@@ -1,18 +1,12 @@
 #include "ExportActions.h"
 
-#include "Notice.h"
-
-#include "ErrorBox.h"
-#include "GridMenu.h"
-#include "Selection.h"
-#include "TestAndroidunt.h"
+#include "app/ErrorBox.h"
 #include "export/Exporters.h"
-#include "export/OutputFile.h"
 #include "export/WriteTable.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QTableView>
 
 namespace kestrel::additions {
 
@@ -24,11 +18,11 @@ ExportFileNameProvider &provider()
     return p;
 }
 
-QString askFileName(TForm1 &form, ExportFormat format)
+QString askFileName(FeatureContext &context, ExportFormat format)
 {
     const bool xlsx = format == ExportFormat::Xlsx;
-    QFileDialog dialog(&form, xlsx ? QStringLiteral("导出为 Excel (xlsx)") : QStringLiteral("导出为 CSV"),
-                       testAndroidunt().browseDirectory);
+    QFileDialog dialog(&context.window(), xlsx ? QStringLiteral("导出为 Excel (xlsx)") : QStringLiteral("导出为 CSV"),
+                       context.browseDirectory());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(xlsx ? QStringLiteral("Excel 工作簿 (*.xlsx)") : QStringLiteral("CSV 文件 (*.csv)"));
@@ -39,7 +33,6 @@ QString askFileName(TForm1 &form, ExportFormat format)
     return dialog.selectedFiles().constFirst();
 }
 
-
 } // namespace
 
 void setExportFileNameProvider(ExportFileNameProvider p)
@@ -47,46 +40,35 @@ void setExportFileNameProvider(ExportFileNameProvider p)
     provider() = std::move(p);
 }
 
-ProtectedFiles windowSaves()
+void exportShown(FeatureContext &context, ExportFormat format)
 {
-    ProtectedFiles saves = ProtectedSaves::current();
-    saves.add(testAndroidunt().selectedSavePath);
-    return saves;
-}
-
-void refuseLoadedSave(const QString &target)
-{
-    refuseProtected(target, windowSaves());
-}
-
-void exportShown(TForm1 &form, ExportFormat format)
-{
-    const QString fileName = provider() ? provider()(form, format) : askFileName(form, format);
+    const QString fileName = provider() ? provider()(context, format) : askFileName(context, format);
     if (fileName.isEmpty())
         return;
     // Several selected rows: the export writes those rows; otherwise what the grid shows.
-    const std::unique_ptr<PlayerTable> selection = selectionTable(form);
-    PlayerTable &source = selection ? *selection : form.FDMemTable1;
-    runReportingErrors(&form, [&] {
+    const std::unique_ptr<PlayerTable> selection = context.selectionTable();
+    PlayerTable &source = selection ? *selection : context.table();
+    runReportingErrors(&context.window(), [&] {
+        const int fields = context.table().fieldCount();
         ExportOptions options;
-        options.shown.resize(size_t(form.FDMemTable1.fieldCount()));
-        for (int i = 0; i < form.FDMemTable1.fieldCount(); ++i)
-            options.shown[size_t(i)] = !form.Grid1->isColumnHidden(i);
+        options.shown.resize(size_t(fields));
+        for (int i = 0; i < fields; ++i)
+            options.shown[size_t(i)] = !context.grid().isColumnHidden(i);
         // For a spreadsheet: the mark tells it the text is UTF-8, and ISO dates read the same
         // in every locale.
         options.bom = true;
         options.isoDates = true;
         const TableFormat chosen = format == ExportFormat::Csv ? TableFormat::Csv : TableFormat::Xlsx;
-        form.exportTable(tableFormatOfPath(fileName).value_or(chosen), fileName, options, &source);
-        showWindowNotice(form, QStringLiteral("已导出 %1 行到 %2").arg(source.recordCount()).arg(fileName));
+        context.exportTable(tableFormatOfPath(fileName).value_or(chosen), fileName, options, &source);
+        context.showNotice(QStringLiteral("已导出 %1 行到 %2").arg(source.recordCount()).arg(fileName));
     });
 }
 
-
-void addExportActions(TForm1 &form, QMenu &menu)
+void ExportFeature::addMenuActions(FeatureContext &context, QMenu &menu)
 {
-    menu.addAction(QStringLiteral("导出为 Excel (xlsx)…"), &form, [&form] { exportShown(form, ExportFormat::Xlsx); });
-    menu.addAction(QStringLiteral("导出为 CSV…"), &form, [&form] { exportShown(form, ExportFormat::Csv); });
+    menu.addAction(QStringLiteral("导出为 Excel (xlsx)…"), &context,
+                   [&context] { exportShown(context, ExportFormat::Xlsx); });
+    menu.addAction(QStringLiteral("导出为 CSV…"), &context, [&context] { exportShown(context, ExportFormat::Csv); });
 }
 
 } // namespace kestrel::additions

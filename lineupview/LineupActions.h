@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/WindowFeature.h"
+
 class QString;
-class TForm1;
 
 namespace kestrel::views {
 class ClubsDialog;
@@ -14,9 +15,15 @@ class SimilarDialog;
 // in the grid's order; -1 the grid's selected row. Null when there is no such record.
 namespace kestrel::lineupactions {
 
-views::SimilarDialog *openSimilar(TForm1 &form, int record = -1);
-views::LineupDialog *openClubLineup(TForm1 &form, int record = -1);
-views::LineupDialog *openNationLineup(TForm1 &form, int record = -1);
-views::ClubsDialog *openClubs(TForm1 &form);
+views::SimilarDialog *openSimilar(FeatureContext &context, int record = -1);
+views::LineupDialog *openClubLineup(FeatureContext &context, int record = -1);
+views::LineupDialog *openNationLineup(FeatureContext &context, int record = -1);
+views::ClubsDialog *openClubs(FeatureContext &context);
+
+class LineupFeature : public WindowFeature
+{
+public:
+    void addMenuActions(FeatureContext &context, QMenu &menu) override;
+};
 
 } // namespace kestrel::lineupactions

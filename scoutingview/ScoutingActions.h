@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/WindowFeature.h"
 #include "scouting/Comparison.h"
 
 #include <QObject>
@@ -7,51 +8,59 @@
 #include <map>
 #include <vector>
 
-class TForm1;
-
 namespace kestrel::dialogs {
 class ComparisonDialog;
 class FreeFilterDialog;
 class ProfileDialog;
 } // namespace kestrel::dialogs
 
+// Scouting in the window: the player profile (Enter or the context menu on a grid row), the
+// comparison list and dialog, the free filter (Ctrl+F), copying rows (Ctrl+C), fitting the columns.
 // What the grid's context menu and the scouting keys do, callable (and tested) without a menu.
 namespace kestrel::scouting {
 
-// The window's scouting state: the players collected for comparison.
+// The window's scouting state: the players collected for comparison (kept by the context, so
+// that the other features' windows add to the same list).
 class ScoutingState : public QObject
 {
 public:
     using QObject::QObject;
-    static ScoutingState &of(TForm1 &form);
+    static ScoutingState &of(FeatureContext &context);
     ComparisonList compared;
     std::map<int, QString> names;   // the listed players' names, by UID, as they were added
 };
 
 // The profile of record `record` (0-based; -1: the grid's selected row). Null when there is none.
-dialogs::ProfileDialog *openProfile(TForm1 &form, int record = -1);
+dialogs::ProfileDialog *openProfile(FeatureContext &context, int record = -1);
 // The comparison of the collected players; null with fewer than two in the table.
-dialogs::ComparisonDialog *openComparison(TForm1 &form);
+dialogs::ComparisonDialog *openComparison(FeatureContext &context);
 // The free filter, window-modal; accepting applies it.
-dialogs::FreeFilterDialog *openFreeFilter(TForm1 &form);
-bool addToComparison(TForm1 &form, int record);
+dialogs::FreeFilterDialog *openFreeFilter(FeatureContext &context);
+bool addToComparison(FeatureContext &context, int record);
 // The same for table row `row`, listed in the grid or not (the similarity window's players).
-bool addRowToComparison(TForm1 &form, int row);
+bool addRowToComparison(FeatureContext &context, int row);
 // Adds the records (the selection, or the current row) that are not listed yet while there is
 // room; the number added.
-int addRecordsToComparison(TForm1 &form, const std::vector<int> &records);
+int addRecordsToComparison(FeatureContext &context, const std::vector<int> &records);
 // Why "加入对比" cannot add `records`: all listed already, or the list is full. Empty when it can.
-QString cannotAddReason(TForm1 &form, const std::vector<int> &records);
+QString cannotAddReason(FeatureContext &context, const std::vector<int> &records);
 // The same for table rows; `asked` is how many were asked for.
-QString cannotAddRowsReason(TForm1 &form, const std::vector<int> &rows, size_t asked);
+QString cannotAddRowsReason(FeatureContext &context, const std::vector<int> &rows, size_t asked);
 // After a load: keeps the listed players the new save holds (their values are read from it when
 // the comparison opens) and drops the others; the one-line notice, empty when none was dropped.
-QString followLoadedSave(TForm1 &form);
+QString followLoadedSave(FeatureContext &context);
 // The shown columns of record `record` as tab-separated text under a title line.
-QString copyRowText(TForm1 &form, int record);
+QString copyRowText(FeatureContext &context, int record);
 // The same for several records (grid order), one line each, the cells as the grid shows them.
-QString copyRowsText(TForm1 &form, const std::vector<int> &records);
+QString copyRowsText(FeatureContext &context, const std::vector<int> &records);
 // Every shown column fitted to its contents.
-void fitColumns(TForm1 &form);
+void fitColumns(FeatureContext &context);
+
+class ScoutingFeature : public WindowFeature
+{
+public:
+    void install(FeatureContext &context) override;
+    void addMenuActions(FeatureContext &context, QMenu &menu) override;
+};
 
 } // namespace kestrel::scouting

@@ -1,12 +1,11 @@
 // The grid's context-menu exports driven through the window (Qt Test, offscreen): what they
 // write, the notice, failures with their reason, and the refusal to overwrite the loaded save.
 #include "ErrorBox.h"
-#include "ExportActions.h"
-#include "GridMenu.h"
+#include "exportview/ExportActions.h"
 #include "Notice.h"
 #include "SaveGen.h"
 #include "TestAndroidunt.h"
-#include "ScoutingActions.h"
+#include "scoutingview/ScoutingActions.h"
 #include "scoutingview/ComparisonDialog.h"
 #include "exportview/ExportFailure.h"
 #include "scoutingview/ProfileDialog.h"
@@ -47,7 +46,7 @@ private slots:
 private:
     void trigger(add::ExportFormat format, const QString &fileName);
     QByteArray saveBytes() const;
-    QLabel *notice() const { return kestrel::additions::windowNotice(*m_window); }   // made hidden when none yet
+    QLabel *notice() const { return kestrel::additions::windowNotice(*m_window->Grid1); }   // made hidden when none yet
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TForm1> m_window;
@@ -91,12 +90,12 @@ void ExportActionsTest::cleanup()
 // Through the context menu's own action, with the file name a dialog would have given.
 void ExportActionsTest::trigger(add::ExportFormat format, const QString &fileName)
 {
-    add::setExportFileNameProvider([&](TForm1 &, add::ExportFormat asked) {
+    add::setExportFileNameProvider([&](kestrel::FeatureContext &, add::ExportFormat asked) {
         [&] { QCOMPARE(asked, format); }();
         return fileName;
     });
     QMenu menu;
-    add::addExportActions(*m_window, menu);
+    m_window->windowFeatures().find<kestrel::additions::ExportFeature>()->addMenuActions(m_window->featureContext(), menu);
     menu.actions().at(format == add::ExportFormat::Xlsx ? 0 : 1)->trigger();
 }
 
@@ -109,7 +108,7 @@ QByteArray ExportActionsTest::saveBytes() const
 void ExportActionsTest::menuOffersBothExports()
 {
     QMenu menu;
-    add::addExportActions(*m_window, menu);
+    m_window->windowFeatures().find<kestrel::additions::ExportFeature>()->addMenuActions(m_window->featureContext(), menu);
     QStringList texts;
     for (const QAction *action : menu.actions())
         texts.append(action->text());
@@ -256,14 +255,14 @@ void ExportActionsTest::everyWriteOfTheWindowRefusesAShownSave()
             m_errors.append(kestrel::exportFailureText(e));
         }
     } else if (entry == u"comparison csv" || entry == u"comparison png") {
-        QVERIFY(kestrel::scouting::addToComparison(*m_window, 0));
-        QVERIFY(kestrel::scouting::addToComparison(*m_window, 1));
-        kestrel::dialogs::ComparisonDialog *dialog = kestrel::scouting::openComparison(*m_window);
+        QVERIFY(kestrel::scouting::addToComparison(m_window->featureContext(), 0));
+        QVERIFY(kestrel::scouting::addToComparison(m_window->featureContext(), 1));
+        kestrel::dialogs::ComparisonDialog *dialog = kestrel::scouting::openComparison(m_window->featureContext());
         QVERIFY(dialog);
         QVERIFY(!(entry == u"comparison csv" ? dialog->saveCsv(target) : dialog->savePicture(target)));
         dialog->close();
     } else {
-        kestrel::dialogs::ProfileDialog *dialog = kestrel::scouting::openProfile(*m_window, 0);
+        kestrel::dialogs::ProfileDialog *dialog = kestrel::scouting::openProfile(m_window->featureContext(), 0);
         QVERIFY(dialog);
         QVERIFY(!dialog->savePicture(target));
         dialog->close();

@@ -1,9 +1,8 @@
 // Scouting in the window: profile, comparison, free filter, failed loads that leave the previous
 // save on screen, the grid's selected row following the current record, and the small aids.
 #include "ErrorBox.h"
-#include "GridMenu.h"
 #include "SaveGen.h"
-#include "ScoutingActions.h"
+#include "scoutingview/ScoutingActions.h"
 #include "TestAndroidunt.h"
 #include "scoutingview/ComparisonDialog.h"
 #include "scoutingview/FreeFilterDialog.h"
@@ -168,7 +167,7 @@ void ScoutingTest::profileOpensFromARowAndSteps()
 
     // The context menu reaches the same profile.
     QMenu menu;
-    kestrel::additions::addScoutingActions(w, menu);
+    w.windowFeatures().find<kestrel::scouting::ScoutingFeature>()->addMenuActions(w.featureContext(), menu);
     QStringList texts;
     for (QAction *a : menu.actions())
         texts << a->text();
@@ -182,12 +181,12 @@ void ScoutingTest::comparesTwoPlayers()
 {
     load(u"a.sav"_s);
     TForm1 &w = *m_window;
-    QVERIFY(!kestrel::scouting::openComparison(w));   // nobody collected yet
-    QVERIFY(kestrel::scouting::addToComparison(w, 0));
-    QVERIFY(!kestrel::scouting::addToComparison(w, 0));
-    QVERIFY(kestrel::scouting::addToComparison(w, 3));
+    QVERIFY(!kestrel::scouting::openComparison(w.featureContext()));   // nobody collected yet
+    QVERIFY(kestrel::scouting::addToComparison(w.featureContext(), 0));
+    QVERIFY(!kestrel::scouting::addToComparison(w.featureContext(), 0));
+    QVERIFY(kestrel::scouting::addToComparison(w.featureContext(), 3));
     w.Grid1HeaderClick(7);   // a sort does not lose the collected players
-    auto *dialog = kestrel::scouting::openComparison(w);
+    auto *dialog = kestrel::scouting::openComparison(w.featureContext());
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     const auto &c = dialog->comparison();
@@ -269,7 +268,7 @@ void ScoutingTest::freeFilterWithAnErrorLeavesTheGridAsItWas()
     load(u"a.sav"_s);
     TForm1 &w = *m_window;
     const QString before = w.FDMemTable1.filterText(), result = w.GridResultText->text();
-    auto *dialog = kestrel::scouting::openFreeFilter(w);
+    auto *dialog = kestrel::scouting::openFreeFilter(w.featureContext());
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QTest::keyClicks(dialog->edit(), u"PA > 150 and (Age < 21"_s);
     QCOMPARE(dialog->count(), -1);
@@ -410,7 +409,7 @@ void ScoutingTest::browserKeysAndAids()
     }
 
     const int before = w.Grid1->columnWidth(1);
-    kestrel::scouting::fitColumns(w);
+    kestrel::scouting::fitColumns(w.featureContext());
     QVERIFY(w.Grid1->columnWidth(1) != before || before > 0);
 }
 

@@ -2,11 +2,9 @@
 // selected rows, the empty result, pictures rendered whole, the browser following the disk, the
 // keys between tabs, Esc, and a wide window's text columns.
 #include "ErrorBox.h"
-#include "ExportActions.h"
-#include "GridMenu.h"
+#include "exportview/ExportActions.h"
 #include "SaveGen.h"
-#include "ScoutingActions.h"
-#include "Selection.h"
+#include "scoutingview/ScoutingActions.h"
 #include "TestAndroidunt.h"
 #include "Translations.h"
 #include "WindowAids.h"
@@ -160,30 +158,30 @@ void WindowAidsTest::comparisonFollowsTheLoadedSave()
     namespace sc = kestrel::scouting;
     TForm1 &w = *m_window;
     load(u"a.sav"_s);
-    QVERIFY(sc::addToComparison(w, 0));   // UID 1, Ann Lee
-    QVERIFY(sc::addToComparison(w, 3));   // UID 4, Di Wu
-    QCOMPARE(sc::cannotAddReason(w, {0}), u"已在对比中"_s);
-    QVERIFY(sc::cannotAddReason(w, {1}).isEmpty());
+    QVERIFY(sc::addToComparison(w.featureContext(), 0));   // UID 1, Ann Lee
+    QVERIFY(sc::addToComparison(w.featureContext(), 3));   // UID 4, Di Wu
+    QCOMPARE(sc::cannotAddReason(w.featureContext(), {0}), u"已在对比中"_s);
+    QVERIFY(sc::cannotAddReason(w.featureContext(), {1}).isEmpty());
 
     // The next save holds UIDs 4..9 with other CAs: Di Wu stays (first in it now), Ann Lee goes.
     QVERIFY(sg::writeFile(m_dir->filePath(u"b.sav"_s), sg::writeSave(recipe(3, -20))));
     load(u"b.sav"_s);
-    QCOMPARE(sc::ScoutingState::of(w).compared.uids(), std::vector<int>({4}));
+    QCOMPARE(sc::ScoutingState::of(w.featureContext()).compared.uids(), std::vector<int>({4}));
     QLabel *notice = w.Grid1->findChild<QLabel *>(u"WindowNotice"_s);
     QVERIFY(notice && notice->isVisible());
     QVERIFY2(notice->text().contains(u"Ann Lee"_s) && !notice->text().contains(u"Di Wu"_s), qPrintable(notice->text()));
 
-    QCOMPARE(sc::addRecordsToComparison(w, {1, 2, 3}), 3);   // UIDs 5, 6, 7: four in all
-    QVERIFY2(sc::cannotAddReason(w, {4}).contains(u"最多 4"_s), qPrintable(sc::cannotAddReason(w, {4})));
+    QCOMPARE(sc::addRecordsToComparison(w.featureContext(), {1, 2, 3}), 3);   // UIDs 5, 6, 7: four in all
+    QVERIFY2(sc::cannotAddReason(w.featureContext(), {4}).contains(u"最多 4"_s), qPrintable(sc::cannotAddReason(w.featureContext(), {4})));
     QMenu menu;
     w.Grid1->setCurrentIndex(w.BindSourceDB1->index(4, 1));
-    add::addScoutingActions(w, menu);
+    w.windowFeatures().find<kestrel::scouting::ScoutingFeature>()->addMenuActions(w.featureContext(), menu);
     QAction *addAction = menu.findChild<QAction *>(u"addToComparisonAction"_s);
     QVERIFY(addAction && !addAction->isEnabled());
     QAction *why = menu.findChild<QAction *>(u"addToComparisonReason"_s);
     QVERIFY(why && why->text().contains(u"最多 4"_s));
 
-    auto *dialog = sc::openComparison(w);
+    auto *dialog = sc::openComparison(w.featureContext());
     QVERIFY(dialog);
     const auto &c = dialog->comparison();
     QCOMPARE(c.names.size(), size_t(4));
@@ -201,10 +199,10 @@ void WindowAidsTest::severalRowsAreCopiedComparedAndExported()
     TForm1 &w = *m_window;
     load(u"a.sav"_s);
     w.TabControl1->setCurrentWidget(w.TabItem2);
-    QVERIFY(add::selectedRecords(w).empty());   // one row is the current row, not a selection
+    QVERIFY(w.featureContext().selectedRecords().empty());   // one row is the current row, not a selection
     ctrlClickRow(2);
     ctrlClickRow(4);
-    QCOMPARE(add::selectedRecords(w), std::vector<int>({0, 2, 4}));
+    QCOMPARE(w.featureContext().selectedRecords(), std::vector<int>({0, 2, 4}));
 
     w.Grid1->setFocus();
     QTest::keyClick(w.Grid1, Qt::Key_C, Qt::ControlModifier);
@@ -213,11 +211,11 @@ void WindowAidsTest::severalRowsAreCopiedComparedAndExported()
     QCOMPARE(lines[0], u"Name\tNation\tAge\tClub\tPosition\tCA\tPA"_s);
     QVERIFY(lines[1].startsWith(u"Ann Lee\t"_s) && lines[2].startsWith(u"Cy Xu\t"_s) && lines[3].startsWith(u"Ed Yi\t"_s));
 
-    QCOMPARE(kestrel::scouting::addRecordsToComparison(w, add::actedRecords(w)), 3);
+    QCOMPARE(kestrel::scouting::addRecordsToComparison(w.featureContext(), w.featureContext().actedRecords()), 3);
 
     const QString csv = m_dir->filePath(u"sel.csv"_s);
-    add::setExportFileNameProvider([csv](TForm1 &, add::ExportFormat) { return csv; });
-    add::exportShown(w, add::ExportFormat::Csv);
+    add::setExportFileNameProvider([csv](kestrel::FeatureContext &, add::ExportFormat) { return csv; });
+    add::exportShown(w.featureContext(), add::ExportFormat::Csv);
     add::setExportFileNameProvider({});
     QCOMPARE(m_errors, QStringList());
     QFile file(csv);
@@ -283,9 +281,9 @@ void WindowAidsTest::picturesHoldTheWholeContent()
     namespace sc = kestrel::scouting;
     TForm1 &w = *m_window;
     load(u"a.sav"_s);
-    sc::addToComparison(w, 0);
-    sc::addToComparison(w, 1);
-    auto *comparison = sc::openComparison(w);
+    sc::addToComparison(w.featureContext(), 0);
+    sc::addToComparison(w.featureContext(), 1);
+    auto *comparison = sc::openComparison(w.featureContext());
     QVERIFY(comparison);
     comparison->resize(500, 300);   // the table on screen shows a few rows
     QVERIFY(QTest::qWaitForWindowExposed(comparison));
@@ -308,7 +306,7 @@ void WindowAidsTest::picturesHoldTheWholeContent()
     QCOMPARE(QImage(png).size(), comparison->renderPicture().size());
     comparison->close();
 
-    auto *profile = sc::openProfile(w, 0);
+    auto *profile = sc::openProfile(w.featureContext(), 0);
     QVERIFY(profile);
     QVERIFY(QTest::qWaitForWindowExposed(profile));
     const QImage page = profile->renderPicture(2);
@@ -369,7 +367,7 @@ void WindowAidsTest::keysStepThroughTabsAndEscCloses()
     QCOMPARE(w.TabControl1->currentIndex(), 4);
 
     load(u"a.sav"_s);
-    QPointer<QDialog> profile = kestrel::scouting::openProfile(w, 0);
+    QPointer<QDialog> profile = kestrel::scouting::openProfile(w.featureContext(), 0);
     QVERIFY(QTest::qWaitForWindowExposed(profile));
     QApplication::setActiveWindow(profile);
     QTest::keyClick(profile->focusWidget() ? profile->focusWidget() : profile.data(), Qt::Key_Escape);

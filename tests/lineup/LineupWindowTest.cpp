@@ -1,10 +1,9 @@
 // The similarity, best-eleven and clubs windows driven through the main window (offscreen): the
 // context menu's entries, each window's contents, its controls and its exports.
-#include "ExportActions.h"
-#include "GridMenu.h"
-#include "LineupActions.h"
+#include "exportview/ExportActions.h"
+#include "lineupview/LineupActions.h"
 #include "SaveGen.h"
-#include "ScoutingActions.h"
+#include "scoutingview/ScoutingActions.h"
 #include "TestAndroidunt.h"
 #include "scoutingview/ProfileDialog.h"
 #include "export/Exporters.h"
@@ -112,7 +111,7 @@ void LineupWindowTest::cleanup()
 void LineupWindowTest::contextMenuHasTheFourEntries()
 {
     QMenu menu;
-    additions::addLineupActions(*m_window, menu);
+    m_window->windowFeatures().find<kestrel::lineupactions::LineupFeature>()->addMenuActions(m_window->featureContext(), menu);
     QStringList texts;
     for (QAction *a : menu.actions()) {
         if (a->isSeparator())
@@ -132,16 +131,16 @@ void LineupWindowTest::contextMenuHasTheFourEntries()
     // A player without a club has no club eleven.
     m_window->Grid1->setCurrentIndex(m_window->BindSourceDB1->index(13, 1));
     QMenu forFreeAgent;
-    additions::addLineupActions(*m_window, forFreeAgent);
+    m_window->windowFeatures().find<kestrel::lineupactions::LineupFeature>()->addMenuActions(m_window->featureContext(), forFreeAgent);
     QVERIFY(!forFreeAgent.findChild<QAction *>(u"clubLineupAction"_s)->isEnabled());
     QVERIFY(forFreeAgent.findChild<QAction *>(u"nationLineupAction"_s)->isEnabled());
-    QVERIFY(!lineupactions::openClubLineup(*m_window, 13));
+    QVERIFY(!lineupactions::openClubLineup(m_window->featureContext(), 13));
 }
 
 void LineupWindowTest::similarPlayersWindow()
 {
     TForm1 &w = *m_window;
-    auto *dialog = lineupactions::openSimilar(w, 0);   // UID 1
+    auto *dialog = lineupactions::openSimilar(w.featureContext(), 0);   // UID 1
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(dialog->grid->rowCount(), 13);           // everyone else
@@ -176,7 +175,7 @@ void LineupWindowTest::similarPlayersWindow()
     dialog->grid->selectRow(0);
     const int uid = dialog->results().intValue(0, field::UID);
     QTest::mouseClick(dialog->compareButton, Qt::LeftButton);
-    const auto &compared = scouting::ScoutingState::of(w).compared.uids();
+    const auto &compared = scouting::ScoutingState::of(w.featureContext()).compared.uids();
     QVERIFY(std::find(compared.begin(), compared.end(), uid) != compared.end());
     QCOMPARE(dialog->resultText->text(), u"已加入对比"_s);
     QTest::mouseClick(dialog->compareButton, Qt::LeftButton);   // the grid's own wording says why not
@@ -199,7 +198,7 @@ void LineupWindowTest::similarPlayersWindow()
 void LineupWindowTest::clubAndNationElevens()
 {
     TForm1 &w = *m_window;
-    auto *club = lineupactions::openClubLineup(w, 0);   // UID 1 of Club One: nine players
+    auto *club = lineupactions::openClubLineup(w.featureContext(), 0);   // UID 1 of Club One: nine players
     QVERIFY(club);
     QVERIFY(QTest::qWaitForWindowExposed(club));
     QVERIFY(club->windowTitle().contains(u"Club One"_s));
@@ -229,7 +228,7 @@ void LineupWindowTest::clubAndNationElevens()
     QVERIFY_THROWS_EXCEPTION(ExportError, club->savePicture(m_dir->filePath(u"a.sav"_s)));
     club->close();
 
-    auto *nation = lineupactions::openNationLineup(w, 1);   // UID 2: 日本, seven players
+    auto *nation = lineupactions::openNationLineup(w.featureContext(), 1);   // UID 2: 日本, seven players
     QVERIFY(nation);
     QVERIFY(nation->windowTitle().contains(u"日本"_s));
     QCOMPARE(int(nation->lineup().eleven.size()), 7);
@@ -241,7 +240,7 @@ void LineupWindowTest::clubAndNationElevens()
 void LineupWindowTest::clubsTable()
 {
     TForm1 &w = *m_window;
-    auto *dialog = lineupactions::openClubs(w);
+    auto *dialog = lineupactions::openClubs(w.featureContext());
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(dialog->grid->rowCount(), 2);

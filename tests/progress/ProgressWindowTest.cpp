@@ -3,8 +3,8 @@
 #include "Progress.h"
 #include "SaveGen.h"
 #include "playertable/LoadPath.h"
-#include "GridMenu.h"
 #include "TestAndroidunt.h"
+#include "progressview/ProgressActions.h"
 #include "progressview/ProgressWindow.h"
 #include "scoutingview/ProfileDialog.h"
 
@@ -128,7 +128,7 @@ private slots:
         TForm1 form;
         auto action = [&form] {
             QMenu menu;
-            kestrel::additions::addProgressActions(form, menu);
+            form.windowFeatures().find<kestrel::additions::ProgressFeature>()->addMenuActions(form.featureContext(), menu);
             const QList<QAction *> actions = menu.actions();
             return actions.size() == 1 ? std::make_pair(actions[0]->text(), actions[0]->isEnabled())
                                        : std::make_pair(QString(), false);

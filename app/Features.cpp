@@ -1,0 +1,19 @@
+#include "Features.h"
+
+#include "WindowFeature.h"
+#include "exportview/ExportActions.h"
+#include "lineupview/LineupActions.h"
+#include "progressview/ProgressActions.h"
+#include "scoutingview/ScoutingActions.h"
+
+namespace kestrel {
+
+void registerWindowFeatures(WindowFeatures &features)
+{
+    features.add(std::make_unique<scouting::ScoutingFeature>());
+    features.add(std::make_unique<additions::ExportFeature>());
+    features.add(std::make_unique<additions::ProgressFeature>());
+    features.add(std::make_unique<lineupactions::LineupFeature>());
+}
+
+} // namespace kestrel
