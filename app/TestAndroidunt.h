@@ -112,9 +112,9 @@ public:
     void LoadDb();
     void ExportCVXFile(const QString &FileName, bool bWriteTitle);
     void ExportExcelFile(const QString &FileName, bool bWriteTitle);
-    // Both, and the context menu's exports: the grid's shown columns of its records (or of
-    // `source`, a table of the selected rows) in `format` through export's writeTable, the window
-    // kept from user input meanwhile.
+    // Both: the grid's shown columns of its records (or of `source`) in `format` through the
+    // feature context's exportTable, the one way the window writes a table (the context menu's
+    // exports use it too): never over a protected save, the window kept from user input meanwhile.
     void exportTable(kestrel::TableFormat format, const QString &FileName, kestrel::ExportOptions options,
                      kestrel::PlayerTable *source = nullptr);
     int LevelMinRating(int level) const;

@@ -6,7 +6,6 @@
 #include "FreeFilterDialog.h"
 #include "ProfileDialog.h"
 #include "app/ErrorBox.h"
-#include "scouting/Profile.h"
 
 #include <QApplication>
 #include <QClipboard>
