@@ -17,7 +17,7 @@ struct ManagerNames
     QByteArray second;
 };
 
-// The reading half of a load. Both functions throw SaveError when the load ends early; what was
+// The reading half of a load. These functions throw SaveError when the load ends early; what was
 // kept before that point stays in `data`. `gameDateSet` runs as soon as the game date is set
 // (the window puts it in its caption), before the walk reads anything after offset 275.
 //
