@@ -35,16 +35,18 @@ void BM_WalkBuffer(benchmark::State &state)
         kestrel::RunLog log = quietLog();
         state.ResumeTiming();
         kestrel::walkBuffer(*data, log);
-        benchmark::DoNotOptimize(data->persons.data());
+        benchmark::DoNotOptimize(data->names.data());
         state.PauseTiming();
-        data.reset();                  // releasing the items is the next load's cost, not this one's
+        data.reset();                  // releasing the lists is the next load's cost, not this one's
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * save.bytes().size());
 }
 BENCHMARK(BM_WalkBuffer)->Unit(benchmark::kMillisecond);
 
-// Blocks as offsets, where the reader has that mode (a template, so older readers compile too).
+// Blocks as offsets, where the reader has a mode that copies them instead (older trees; a
+// template, so they compile too). Newer readers keep only offsets: BM_WalkBuffer and this one
+// measure the same walk there.
 template <typename Data>
 void keepNoItems(Data &data)
 {
@@ -83,7 +85,7 @@ void BM_ReadSave(benchmark::State &state)
         kestrel::RunLog log = quietLog();
         state.ResumeTiming();
         kestrel::readSave(save.path(), *data, log);
-        benchmark::DoNotOptimize(data->persons.data());
+        benchmark::DoNotOptimize(data->names.data());
         state.PauseTiming();
         data.reset();
         state.ResumeTiming();

@@ -21,8 +21,8 @@ const QString kCommand = QStringLiteral("walk");
 QString summary(const SaveData &data, bool complete)
 {
     return QStringLiteral("persons %1, players %2, clubs %3, nations %4, names %5; the walk %6 at %7")
-        .arg(data.persons.size())
-        .arg(data.players.size())
+        .arg(data.personCount())
+        .arg(data.playerCount())
         .arg(data.clubs.size())
         .arg(data.nations.size())
         .arg(data.names.size())

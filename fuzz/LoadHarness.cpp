@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace kestrel::fuzz {
@@ -108,31 +109,53 @@ void checkSortedBy(PlayerTable &table, int f, bool descending)
     }
 }
 
-// Every kept item is a copy of the block at its file offset, the offsets rise, and a complete
-// load has one row per person whose player index names a player item.
-void checkKeptItems(const SaveData &data, const LoadRun &run)
+// The kept blocks lie inside the buffer in rising order, each after the one before it, and every
+// person names a player, is a non-player, or (in a load that ended early) ended the rows; a
+// complete load has one row per person whose player index names a player.
+void checkKeptBlocks(const SaveData &data, const LoadRun &run, int rows)
 {
-    const auto *bytes = reinterpret_cast<const quint8 *>(data.buffer.constData());
     const qint64 size = data.buffer.size();
-    const auto checkItems = [&](const auto &items, qint64 blockSize, const char *what) {
+    const auto checkOffsets = [&](const std::vector<quint32> &offsets, qint64 blockSize, const char *what) {
         qint64 previous = -1;
-        for (const auto &item : items) {
-            const qint64 at = item.fileOffset;
-            if (at <= previous || at + blockSize > size
-                || std::memcmp(item.block.data(), bytes + at, size_t(blockSize)) != 0)
-                broken(what, int(&item - items.data()));
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            const qint64 at = offsets[i];
+            if (at < previous + blockSize || at + blockSize > size)
+                broken(what, int(i));
             previous = at;
         }
     };
-    checkItems(data.persons, kPersonBlockSize, "a person item is not the block at its file offset");
-    checkItems(data.players, kPlayerBlockSize, "a player item is not the block at its file offset");
+    checkOffsets(data.personOffsets, kPersonBlockSize, "a person block outside the buffer or over the one before it");
+    checkOffsets(data.playerOffsets, kPlayerBlockSize, "a player block outside the buffer or over the one before it");
     if (run.outcome != LoadOutcome::Complete)
         return;
     int named = 0;
-    for (const PersonItem &person : data.persons)
-        named += person.playerIndex() >= 0 && person.playerIndex() < qint64(data.players.size());
-    if (run.rows != named)
-        broken("a complete load without one row per player person", run.rows);
+    for (size_t i = 0; i < data.personCount(); ++i) {
+        const PersonBlock person = data.person(i);
+        const std::optional<PlayerBlock> player = data.playerOf(person);
+        if (!player)
+            broken("a complete load with a person whose player index names no player", int(i));
+        named += person.playerIndex() != -1;
+    }
+    if (rows != named)
+        broken("a complete load without one row per player person", rows);
+}
+
+// What the load leaves once it is over: after a complete load only the game date, the walk
+// position and the club section's end; after an error everything read so far.
+void checkReleased(const SaveData &data, const QByteArray &bytes, const LoadRun &run)
+{
+    if (run.outcome == LoadOutcome::Complete) {
+        if (!data.buffer.isNull() || !data.personOffsets.empty() || !data.playerOffsets.empty()
+            || !data.names.isEmpty() || !data.clubs.isEmpty() || !data.nations.isEmpty())
+            broken("a complete load kept the save's bytes or lists", -1);
+        return;
+    }
+    if (run.outcome == LoadOutcome::SaveError || run.outcome == LoadOutcome::RowError
+        || run.outcome == LoadOutcome::TableError) {
+        if (data.buffer.constData() != bytes.constData() || data.buffer.size() != bytes.size())
+            broken("a load that ended early let its buffer go or copied it", -1);
+        checkKeptBlocks(data, run, -1);
+    }
 }
 
 } // namespace
@@ -157,8 +180,16 @@ LoadRun runLoadPath(const QByteArray &bytes)
     PlayerTable table;
     RunLog log([] { return quint32(0); });
 
+    LoadHooks hooks;
+    int checkedRows = -1;
+    hooks.rowsBuilt = [&](const SaveData &built) {
+        checkedRows = table.rowCount();
+        checkKeptBlocks(built, run, checkedRows);
+    };
     try {
-        loadPlayersFromBytes(bytes, data, table, log);
+        loadPlayersFromBytes(bytes, data, table, log, hooks);
+        if (checkedRows < 0)
+            broken("a complete load that did not report its rows built", -1);
     } catch (const SaveError &e) {
         first.note(LoadOutcome::SaveError, e.message());
     } catch (const RowError &e) {
@@ -169,7 +200,7 @@ LoadRun runLoadPath(const QByteArray &bytes)
     if (!table.isOpen())
         return run;
     run.rows = table.rowCount();
-    checkKeptItems(data, run);
+    checkReleased(data, bytes, run);
 
     try {
         table.setFilterText(defaultPanelExpression());

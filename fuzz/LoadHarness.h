@@ -25,7 +25,9 @@ struct LoadRun
 // reaches the filter, the sorts and the writers.
 //
 // Only SaveError, RowError, TableError and ExportError are expected; anything else escapes.
-// A broken invariant of the result (a kept item that is not the block at its offset, a record
+// The load is loadPlayersFromBytes, the code the window and the CLI run after their file read.
+// A broken invariant of the result (a kept block outside the buffer or over the one before it,
+// a complete load without one row per player person or that kept the save's bytes, a record
 // that fails the default filter, a sort out of order, a writer that skips records) aborts with
 // a message, like a sanitizer finding.
 LoadRun runLoadPath(const QByteArray &bytes);

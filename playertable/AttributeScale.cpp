@@ -53,7 +53,7 @@ QString positionSummary(const quint8 (&ratings)[15])
     return QString(reinterpret_cast<const QChar *>(text), positionSummary(ratings, text));
 }
 
-QString positionSummary(const PlayerItem &player)
+QString positionSummary(PlayerBlock player)
 {
     quint8 ratings[15];
     for (int i = 0; i < 15; ++i)

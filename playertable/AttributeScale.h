@@ -6,7 +6,7 @@
 
 namespace kestrel {
 
-struct PlayerItem;
+struct PlayerBlock;
 
 // Which of the 34 attribute bytes pass through the attribute scale; the other 18 are stored as
 // signed bytes.
@@ -22,6 +22,6 @@ qint8 scaleAttribute(qint8 raw, quint16 ca);
 QString positionSummary(const quint8 (&ratings)[15]);
 // The same into a buffer (at most 15 names of 2 and 14 separators); returns its length.
 qsizetype positionSummary(const quint8 (&ratings)[15], char16_t (&text)[45]);
-QString positionSummary(const PlayerItem &player);
+QString positionSummary(PlayerBlock player);
 
 } // namespace kestrel

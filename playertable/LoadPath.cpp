@@ -4,16 +4,27 @@
 
 namespace kestrel {
 
+namespace {
+
+// Everything a load does once the save's bytes are in data.buffer: the walk, the rows (blocks
+// read where they lie), and then the save's bytes and lists go.
+void loadBuffer(SaveData &data, PlayerTable &table, RunLog &log, const LoadHooks &hooks)
+{
+    walkBuffer(data, log, hooks.gameDateSet);
+    assembleRows(data, table, log, hooks.beforeRecreate);
+    if (hooks.rowsBuilt)
+        hooks.rowsBuilt(data);
+    data.releaseSaveBytes();
+}
+
+} // namespace
+
 bool loadPlayers(const QString &path, SaveData &data, PlayerTable &table, RunLog &log,
                  const LoadHooks &hooks)
 {
-    if (path.isEmpty())
+    if (!readSaveFile(path, data, log))
         return false;
-    // The blocks are read where they lie, and the save's bytes go once the rows are built.
-    data.copyItems = false;
-    readSave(path, data, log, hooks.gameDateSet);
-    assembleRows(data, table, log, hooks.beforeRecreate);
-    data.releaseSaveBytes();
+    loadBuffer(data, table, log, hooks);
     return true;
 }
 
@@ -21,10 +32,8 @@ void loadPlayersFromBytes(const QByteArray &bytes, SaveData &data, PlayerTable &
                           const LoadHooks &hooks)
 {
     data.clearForLoad();
-    data.copyItems = true;
-    data.buffer = bytes;
-    walkBuffer(data, log, hooks.gameDateSet);
-    assembleRows(data, table, log, hooks.beforeRecreate);
+    data.buffer = bytes;   // shared, not copied: the load reads it and lets it go
+    loadBuffer(data, table, log, hooks);
 }
 
 } // namespace kestrel

@@ -13,20 +13,24 @@ struct LoadHooks
 {
     GameDateCallback gameDateSet;            // the header has set the game date
     std::function<void()> beforeRecreate;    // right before the table is re-created
+    // Every row is built and the save's lists are still there (the fuzzer checks them against
+    // the rows); right before they are released.
+    std::function<void(const SaveData &)> rowsBuilt;
 };
 
 // The load path shared by the window's LoadDb, kestrel-cli and the fuzzer: readSave() then
 // assembleRows(). Returns false when `path` is empty. Throws SaveError (the walk ended early),
 // RowError or TableError (a row could not be built); what was kept or appended stays.
-// Load completion (widths, visibility, filter, sort) is the caller's. The blocks are read in place
-// (data.copyItems is set off) and, once every row is built, data.releaseSaveBytes() frees the
-// buffer and the lists: only the game date, the walk position and clubSectionEnd stay. After an
+// Load completion (widths, visibility, filter, sort) is the caller's. The blocks are read where
+// they lie in the buffer and, once every row is built, data.releaseSaveBytes() frees the buffer
+// and the lists: only the game date, the walk position, clubSectionEnd and source stay. After an
 // error everything read so far stays.
 bool loadPlayers(const QString &path, SaveData &data, PlayerTable &table, RunLog &log,
                  const LoadHooks &hooks = {});
 
-// The same over bytes already in memory (the fuzzer and tests), keeping copies of the items
-// (data.copyItems on), the links of the persons and every list.
+// The same load over bytes already in memory (the fuzzer and the tests):
+// the bytes become the load's buffer (shared, not copied) and everything after the file read is
+// loadPlayers' own code, the release included.
 void loadPlayersFromBytes(const QByteArray &bytes, SaveData &data, PlayerTable &table, RunLog &log,
                           const LoadHooks &hooks = {});
 

@@ -36,6 +36,9 @@ QString personText(size_t index, quint32 fileOffset)
                        .toStdString());
 }
 
+// Room for a first and a second name of at most 255 bytes (so 255 UTF-16 units) and the space.
+constexpr size_t kNameBuffer = 2 * 256 + 1;
+
 // The name table as one pool of UTF-16 units with an offset per name, made once per load: a row
 // looks up three names at random, and a compact pool keeps those reads in cache where the
 // separately allocated strings of the list do not.
@@ -70,6 +73,29 @@ struct NamePool
         name = QStringView(chars.data() + offsets[size_t(n)], qsizetype(offsets[size_t(n) + 1] - offsets[size_t(n)]));
         return true;
     }
+
+    // The Name column's text of one person, as fullName() gives it: a view of the pool, or of
+    // `text` for first and second name.
+    QStringView fullName(PersonBlock person, const SaveData &data, char16_t (&text)[kNameBuffer]) const
+    {
+        QStringView common;
+        if (person.commonNameId() != 65535 && lookUp(data.commonNameIndex, person.commonNameId(), common)
+            && !common.isEmpty())
+            return common;
+        qsizetype n = 0;
+        auto put = [&](const QList<qint32> &indexTable, qint32 id) {
+            QStringView part;
+            if (!lookUp(indexTable, id, part))
+                return;
+            const qsizetype size = std::min<qsizetype>(part.size(), 256);
+            std::copy_n(part.utf16(), size, text + n);
+            n += size;
+        };
+        put(data.firstNameIndex, person.firstNameId());
+        text[n++] = u' ';
+        put(data.secondNameIndex, person.secondNameId());
+        return QStringView(text, n);
+    }
 };
 
 void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock player, const SaveData &data,
@@ -103,9 +129,8 @@ const QString *nameAt(const QList<qint32> &indexTable, qint32 id, const QStringL
 
 // Fills `row` with the 70 values of one person; every slot is assigned, so one buffer serves
 // every row.
-void fillRow(RowValues &row, const PersonItem &person, const SaveData &data)
+void fillRow(RowValues &row, PersonBlock person, PlayerBlock player, const SaveData &data)
 {
-    const PlayerItem &player = *person.player;
     const QDate born = birthday(person.birthYear(), person.birthDay());
 
     row[field::UID] = qint64(person.uid());
@@ -141,28 +166,8 @@ void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock playe
 
     row.setInt(field::UID, person.uid());
     {
-        QStringView common;
-        if (person.commonNameId() != 65535 && names.lookUp(data.commonNameIndex, person.commonNameId(), common)
-            && !common.isEmpty()) {
-            row.setText(field::Name, common);
-        } else {
-            QStringView first, second;
-            const bool hasFirst = names.lookUp(data.firstNameIndex, person.firstNameId(), first);
-            const bool hasSecond = names.lookUp(data.secondNameIndex, person.secondNameId(), second);
-            char16_t text[2 * 256 + 1];   // names are at most 255 bytes, so 255 UTF-16 units
-            qsizetype n = 0;
-            auto put = [&](bool has, QStringView s) {
-                if (!has)
-                    return;
-                const qsizetype size = std::min<qsizetype>(s.size(), 256);
-                std::copy_n(s.utf16(), size, text + n);
-                n += size;
-            };
-            put(hasFirst, first);
-            text[n++] = u' ';
-            put(hasSecond, second);
-            row.setText(field::Name, QStringView(text, n));
-        }
+        char16_t text[kNameBuffer];
+        row.setText(field::Name, names.fullName(person, data, text));
     }
     const quint16 nation = person.nationId();
     if (nation >= data.nations.size())
@@ -252,29 +257,8 @@ void storeBatch(PlayerTable &table, PlayerTable::RowBuilder &row, const std::vec
     for (int r = 0; r < n; ++r)
         uid[r] = person(r).uid();
     for (int r = 0; r < n; ++r) {
-        const PersonBlock p = person(r);
-        QStringView common;
-        if (p.commonNameId() != 65535 && names.lookUp(data.commonNameIndex, p.commonNameId(), common)
-            && !common.isEmpty()) {
-            out.appendText(field::Name, common);
-            continue;
-        }
-        QStringView first, second;
-        const bool hasFirst = names.lookUp(data.firstNameIndex, p.firstNameId(), first);
-        const bool hasSecond = names.lookUp(data.secondNameIndex, p.secondNameId(), second);
-        char16_t text[2 * 256 + 1];
-        qsizetype k = 0;
-        auto put = [&](bool has, QStringView s) {
-            if (!has)
-                return;
-            const qsizetype size = std::min<qsizetype>(s.size(), 256);
-            std::copy_n(s.utf16(), size, text + k);
-            k += size;
-        };
-        put(hasFirst, first);
-        text[k++] = u' ';
-        put(hasSecond, second);
-        out.appendText(field::Name, QStringView(text, k));
+        char16_t text[kNameBuffer];
+        out.appendText(field::Name, names.fullName(person(r), data, text));
     }
     for (int r = 0; r < n; ++r)
         out.appendText(field::Nation, data.nations[person(r).nationId()]);
@@ -345,7 +329,7 @@ QString nameText(const QList<qint32> &indexTable, qint32 id, const QStringList &
     return text ? *text : QString();
 }
 
-QString fullName(const PersonItem &person, const SaveData &data)
+QString fullName(PersonBlock person, const SaveData &data)
 {
     // 65535 over the whole field: -1 (all bits set) is an ordinary, out-of-range id.
     if (person.commonNameId() != 65535) {
@@ -415,14 +399,14 @@ QString offsetText(quint32 offset)
     return QString(reinterpret_cast<const QChar *>(text), offsetText(offset, text));
 }
 
-RowValues buildRow(const PersonItem &person, const SaveData &data)
+RowValues buildRow(PersonBlock person, PlayerBlock player, const SaveData &data)
 {
     RowValues row;
-    fillRow(row, person, data);
+    fillRow(row, person, player, data);
     return row;
 }
 
-void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
+void assembleRows(const SaveData &data, PlayerTable &table, RunLog &log,
                   const std::function<void()> &beforeRecreate)
 {
     if (beforeRecreate)
@@ -433,73 +417,43 @@ void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
 
     PlayerTable::RowBuilder row(table);
     const NamePool names(data.names);
-    if (!data.copyItems) {
-        // Blocks read in place in the buffer.
-        const auto *bytes = reinterpret_cast<const quint8 *>(data.buffer.constData());
-        const qint64 playerCount = qint64(data.playerOffsets.size());
-        int rows = 0;
-        for (quint32 at : data.personOffsets) {
-            const qint32 index = PersonBlock{bytes + at, at}.playerIndex();
-            rows += index >= 0 && index < playerCount;
-        }
-        table.reserve(rows);
-        SuspendedControls controls(table);
-        // Rows go in batches, column by column; a person the batch cannot vouch for goes the
-        // row-by-row way after the rows before it are stored, so an error keeps exactly those.
-        constexpr size_t kBatchRows = 2048;
-        std::vector<BatchRow> batch;
-        batch.reserve(std::min<size_t>(kBatchRows, size_t(rows)));
-        auto store = [&] {
-            storeBatch(table, row, batch, data, names);
-            batch.clear();
-        };
-        for (size_t i = 0; i < data.personOffsets.size(); ++i) {
-            const quint32 at = data.personOffsets[i];
-            const PersonBlock person{bytes + at, at};
-            const qint32 index = person.playerIndex();
-            if (index == -1)
-                continue;
-            if (index < 0 || index >= playerCount) {
-                store();
-                badPlayerIndex(i, at, index, playerCount);
-            }
-            const quint32 playerAt = data.playerOffsets[size_t(index)];
-            const PlayerBlock player{bytes + playerAt, playerAt};
-            qint64 born = 0;
-            if (!plainRow(person, player, data, born)) {
-                store();
-                appendPerson(row, i, person, player, data, names);
-                continue;
-            }
-            batch.push_back(BatchRow{person.b, player.b, at, playerAt, born, i});
-            if (batch.size() == kBatchRows)
-                store();
-        }
-        store();
-        controls.release();
-        log.timing(QStringLiteral("加载数据库 %d"));
-        return;
-    }
-
-    const qint64 playerCount = qint64(data.players.size());
+    const qint64 playerCount = qint64(data.playerCount());
     int rows = 0;
-    for (const PersonItem &person : data.persons)
-        rows += person.playerIndex() >= 0 && person.playerIndex() < playerCount;
+    for (size_t i = 0; i < data.personCount(); ++i) {
+        const qint32 index = data.person(i).playerIndex();
+        rows += index >= 0 && index < playerCount;
+    }
     table.reserve(rows);
-
     SuspendedControls controls(table);
-    for (size_t i = 0; i < data.persons.size(); ++i) {
-        PersonItem &person = data.persons[i];
-        const qint32 index = person.playerIndex();
-        if (index == -1) {
-            person.player = &PlayerItem::zero();
+    // Rows go in batches, column by column; a person the batch cannot vouch for goes the
+    // row-by-row way after the rows before it are stored, so an error keeps exactly those.
+    constexpr size_t kBatchRows = 2048;
+    std::vector<BatchRow> batch;
+    batch.reserve(std::min<size_t>(kBatchRows, size_t(rows)));
+    auto store = [&] {
+        storeBatch(table, row, batch, data, names);
+        batch.clear();
+    };
+    for (size_t i = 0; i < data.personCount(); ++i) {
+        const PersonBlock person = data.person(i);
+        if (person.playerIndex() == -1)
+            continue;   // a non-player: no row
+        const std::optional<PlayerBlock> player = data.playerOf(person);
+        if (!player) {
+            store();
+            badPlayerIndex(i, person.fileOffset, person.playerIndex(), playerCount);
+        }
+        qint64 born = 0;
+        if (!plainRow(person, *player, data, born)) {
+            store();
+            appendPerson(row, i, person, *player, data, names);
             continue;
         }
-        if (index < 0 || index >= playerCount)
-            badPlayerIndex(i, person.fileOffset, index, playerCount);
-        person.player = &data.players[size_t(index)];
-        appendPerson(row, i, person.view(), person.player->view(), data, names);
+        batch.push_back(BatchRow{person.b, player->b, person.fileOffset, player->fileOffset, born, i});
+        if (batch.size() == kBatchRows)
+            store();
     }
+    store();
     controls.release();
     log.timing(QStringLiteral("加载数据库 %d"));
 }

@@ -20,7 +20,7 @@ public:
 
 // Name text through one index table; empty for an id or name-table index out of range.
 QString nameText(const QList<qint32> &indexTable, qint32 id, const QStringList &names);
-QString fullName(const PersonItem &person, const SaveData &data);
+QString fullName(PersonBlock person, const SaveData &data);
 QString clubText(qint32 clubId, const QStringList &clubs);
 QString nationText(quint16 nationId, const QStringList &nations);     // throws RowError
 QDate birthday(quint16 birthYear, quint16 birthDay);                   // throws RowError
@@ -28,14 +28,15 @@ int ageAt(const QDate &birthday, const QDate &gameDate);
 QString offsetText(quint32 offset);                                    // 8 upper-case hex digits
 qsizetype offsetText(quint32 offset, char16_t (&text)[8]);              // the same into a buffer
 
-// The 70 values of one person's row (the person's player link must be set).
-RowValues buildRow(const PersonItem &person, const SaveData &data);
+// The 70 values of one person's row, with the player it links to (SaveData::playerOf).
+RowValues buildRow(PersonBlock person, PlayerBlock player, const SaveData &data);
 
 // The row phase of a load: `beforeRecreate` (the window drops its grid columns), re-create the
-// table, "初始化数据库 %d", link every person and append one row per player with the table's
+// table, "初始化数据库 %d", link every person and append one row per player person (its blocks read
+// where they lie in data.buffer, stored a batch of rows at a time) with the table's
 // notifications suspended (resumed however it ends), "加载数据库 %d". An error at a person
 // leaves the rows before it and is rethrown.
-void assembleRows(SaveData &data, PlayerTable &table, RunLog &log,
+void assembleRows(const SaveData &data, PlayerTable &table, RunLog &log,
                   const std::function<void()> &beforeRecreate = {});
 
 } // namespace kestrel

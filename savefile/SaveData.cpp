@@ -10,10 +10,8 @@ void SaveData::clearForLoad()
     secondNameIndex.clear();
     nations.clear();
     clubs.clear();
-    // Release the items' memory, not only their contents: a large save's items should not stay
+    // Release the lists' memory, not only their contents: a large save's offsets should not stay
     // allocated behind a smaller one.
-    std::vector<PersonItem>().swap(persons);
-    std::vector<PlayerItem>().swap(players);
     std::vector<quint32>().swap(personOffsets);
     std::vector<quint32>().swap(playerOffsets);
     buffer = QByteArray();
@@ -42,10 +40,20 @@ void SaveData::releaseSaveBytes()
     source = file;
 }
 
-const PlayerItem &PlayerItem::zero()
+PlayerBlock PlayerBlock::zero()
 {
-    static const PlayerItem item{};
-    return item;
+    static const std::array<quint8, kPlayerBlockSize> block{};
+    return {block.data(), 0};
+}
+
+std::optional<PlayerBlock> SaveData::playerOf(PersonBlock person) const
+{
+    const qint32 index = person.playerIndex();
+    if (index == -1)
+        return PlayerBlock::zero();
+    if (index < 0 || size_t(index) >= playerOffsets.size())
+        return std::nullopt;
+    return player(size_t(index));
 }
 
 } // namespace kestrel

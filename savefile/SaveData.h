@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrel {
@@ -28,8 +29,7 @@ inline qint32 i32At(const quint8 *b, size_t o)
 }
 } // namespace detail
 
-// One 78-byte player block where it lies (in the save buffer or in an item's copy) and the file
-// offset of its first byte.
+// One 78-byte player block where it lies in the save buffer and the file offset of its first byte.
 struct PlayerBlock
 {
     const quint8 *b;
@@ -43,6 +43,9 @@ struct PlayerBlock
     quint8 rightFoot() const { return b[58]; }
     quint16 ca() const { return detail::u16At(b, 59); }
     quint16 pa() const { return detail::u16At(b, 61); }
+
+    // The shared all-zero block (file offset 0) that non-players link to.
+    static PlayerBlock zero();
 };
 
 // One 85-byte person block where it lies and its file offset.
@@ -64,60 +67,19 @@ struct PersonBlock
     qint32 playerIndex() const { return detail::i32At(b, 60); }
 };
 
-// A copy of one 78-byte player block and the file offset of its first byte.
-struct PlayerItem
-{
-    std::array<quint8, kPlayerBlockSize> block{};
-    quint32 fileOffset = 0;
-
-    PlayerBlock view() const { return {block.data(), fileOffset}; }
-    qint8 attribute(int i) const { return view().attribute(i); }
-    quint8 positionRating(int i) const { return view().positionRating(i); }
-    quint8 leftFoot() const { return view().leftFoot(); }
-    quint8 rightFoot() const { return view().rightFoot(); }
-    quint16 ca() const { return view().ca(); }
-    quint16 pa() const { return view().pa(); }
-
-    // The shared all-zero record that non-players link to.
-    static const PlayerItem &zero();
-};
-
-// A copy of one 85-byte person block, its file offset, and the link to its player item.
-struct PersonItem
-{
-    std::array<quint8, kPersonBlockSize> block{};
-    quint32 fileOffset = 0;
-    const PlayerItem *player = nullptr;   // set by the row assembly; never owned
-
-    PersonBlock view() const { return {block.data(), fileOffset}; }
-    qint32 uid() const { return view().uid(); }
-    qint32 firstNameId() const { return view().firstNameId(); }
-    qint32 secondNameId() const { return view().secondNameId(); }
-    qint32 commonNameId() const { return view().commonNameId(); }
-    quint16 birthDay() const { return view().birthDay(); }
-    quint16 birthYear() const { return view().birthYear(); }
-    quint16 nationId() const { return view().nationId(); }
-    qint32 clubId() const { return view().clubId(); }
-    quint8 personality(int i) const { return view().personality(i); }
-    qint32 playerIndex() const { return view().playerIndex(); }
-};
-
 // Everything a load keeps from the save: the buffer, the lists and the game date.
 // Emptied (never replaced) at the start of every load.
 struct SaveData
 {
-    QByteArray buffer;                 // the whole file
+    QByteArray buffer;                 // the whole file; the load owns it (or shares it, unchanged)
     std::shared_ptr<void> storage;     // owns the memory behind `buffer` when readSave read it
                                        // (buffer then refers to it without a copy of its own)
     QStringList names;                 // the name table
     QList<qint32> firstNameIndex;      // name id -> name-table index
     QList<qint32> commonNameIndex;
     QList<qint32> secondNameIndex;
-    std::vector<PersonItem> persons;
-    std::vector<PlayerItem> players;
-    // With copyItems off the walk keeps no item: persons and players are the file offsets of their
-    // blocks, read in place in `buffer` (the load from a path works so, and frees it all after).
-    bool copyItems = true;
+    // The persons and the players: the file offsets of their blocks, which are read where they
+    // lie in `buffer` (never copied).
     std::vector<quint32> personOffsets;
     std::vector<quint32> playerOffsets;
     QStringList nations;
@@ -130,12 +92,24 @@ struct SaveData
 
     static QDate zeroDate() { return QDate(1899, 12, 30); }
 
-    // Start of a load: empty the lists and release the items and the buffer.
+    size_t personCount() const { return personOffsets.size(); }
+    size_t playerCount() const { return playerOffsets.size(); }
+    // Person or player i (below its count) where its block lies in the buffer.
+    PersonBlock person(size_t i) const { return {bytes() + personOffsets[i], personOffsets[i]}; }
+    PlayerBlock player(size_t i) const { return {bytes() + playerOffsets[i], playerOffsets[i]}; }
+    // The player a person links to: the player its index names, the all-zero block for index -1
+    // (a non-player), none for any other index outside the players.
+    std::optional<PlayerBlock> playerOf(PersonBlock person) const;
+
+    // Start of a load: empty the lists and release the buffer.
     // The game date keeps its value until the header sets it again.
     void clearForLoad();
-    // After the rows are built nothing reads the save again: frees the buffer, the items and the
-    // lists. The game date, the walk position, clubSectionEnd and source stay.
+    // After the rows are built nothing reads the save again: frees the buffer and the lists.
+    // The game date, the walk position, clubSectionEnd and source stay.
     void releaseSaveBytes();
+
+private:
+    const quint8 *bytes() const { return reinterpret_cast<const quint8 *>(buffer.constData()); }
 };
 
 } // namespace kestrel

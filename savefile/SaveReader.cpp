@@ -6,8 +6,6 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <array>
-#include <type_traits>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -137,40 +135,6 @@ private:
     qint64 m_pos = 0;
 };
 
-// Items are filled in a small batch on the stack and appended to their list a batch at a time:
-// long runs of stores into the list's fresh memory instead of one store burst per item, which
-// made the person and player loops about a quarter faster on the large save. The destructor
-// appends what is left, also when a read throws, so every item whose block was copied stays kept;
-// the list's capacity is reserved for the whole count, so appending never allocates.
-template <typename Item>
-class ItemBatch
-{
-public:
-    explicit ItemBatch(std::vector<Item> &list) : m_list(list) {}
-    ~ItemBatch() { flush(); }
-    ItemBatch(const ItemBatch &) = delete;
-    ItemBatch &operator=(const ItemBatch &) = delete;
-
-    Item &next()
-    {
-        if (m_filled == m_items.size())
-            flush();
-        return m_items[m_filled++];
-    }
-
-private:
-    void flush()
-    {
-        m_list.insert(m_list.end(), m_items.begin(), m_items.begin() + qsizetype(m_filled));
-        m_filled = 0;
-    }
-
-    static_assert(std::is_trivially_copyable_v<Item>);
-    std::vector<Item> &m_list;
-    std::array<Item, 64> m_items{};
-    size_t m_filled = 0;
-};
-
 class Walker
 {
 public:
@@ -276,28 +240,11 @@ void Walker::people()
     m_log.append(QStringLiteral("PeopleList 0x") + logHex(m_r.pos()));
     m_r.skip(5);
     requireFits(count, kMinPerson, "person count");
-    if (!m_data.copyItems) {
-        if (count > 0)
-            m_data.personOffsets.reserve(size_t(count));
-        for (qint32 i = 0; i < count; ++i) {
-            m_r.require(m_r.pos(), kPersonBlockSize, {"person %1: block", i});
-            m_data.personOffsets.push_back(quint32(m_r.pos()));
-            m_r.skip(kPersonBlockSize);
-            const quint8 triples = m_r.u8({"person %1: tail count n", i});
-            m_r.skip(1 + 3 * qint64(triples));
-            const quint16 eights = m_r.u16({"person %1: tail count m", i});
-            m_r.skip(2 + 8 * qint64(eights));
-        }
-        return;
-    }
     if (count > 0)
-        m_data.persons.reserve(size_t(count));
-    ItemBatch<PersonItem> batch(m_data.persons);
+        m_data.personOffsets.reserve(size_t(count));
     for (qint32 i = 0; i < count; ++i) {
         m_r.require(m_r.pos(), kPersonBlockSize, {"person %1: block", i});
-        PersonItem &item = batch.next();
-        std::memcpy(item.block.data(), m_r.data() + m_r.pos(), kPersonBlockSize);
-        item.fileOffset = quint32(m_r.pos());
+        m_data.personOffsets.push_back(quint32(m_r.pos()));
         m_r.skip(kPersonBlockSize);
         const quint8 triples = m_r.u8({"person %1: tail count n", i});
         m_r.skip(1 + 3 * qint64(triples));
@@ -313,25 +260,11 @@ void Walker::players()
     m_r.skip(4);
     m_log.append(QStringLiteral("playerList 0x%1 %2").arg(logHex(m_r.pos()), logHex(count)));
     requireFits(count, kMinPlayer, "player count");
-    if (!m_data.copyItems) {
-        // Every block of the count fits (requireFits): the offsets follow without a read.
-        if (count > 0)
-            m_data.playerOffsets.reserve(size_t(count));
-        for (qint32 i = 0; i < count; ++i) {
-            m_r.require(m_r.pos(), kPlayerBlockSize, {"player %1: block", i});
-            m_data.playerOffsets.push_back(quint32(m_r.pos()));
-            m_r.skip(kPlayerBlockSize);
-        }
-        return;
-    }
     if (count > 0)
-        m_data.players.reserve(size_t(count));
-    ItemBatch<PlayerItem> batch(m_data.players);
+        m_data.playerOffsets.reserve(size_t(count));
     for (qint32 i = 0; i < count; ++i) {
         m_r.require(m_r.pos(), kPlayerBlockSize, {"player %1: block", i});
-        PlayerItem &item = batch.next();
-        std::memcpy(item.block.data(), m_r.data() + m_r.pos(), kPlayerBlockSize);
-        item.fileOffset = quint32(m_r.pos());
+        m_data.playerOffsets.push_back(quint32(m_r.pos()));
         m_r.skip(kPlayerBlockSize);
     }
 }
@@ -727,7 +660,7 @@ void walkBuffer(SaveData &data, RunLog &log, const GameDateCallback &gameDateSet
         walker.nations();
         // Nothing of a save so far: a zeroed file, or one of a header's size. Said before the
         // manager-anchor search, which would scan the whole file for nothing.
-        if (data.names.isEmpty() && data.persons.empty() && data.personOffsets.empty() && data.clubs.isEmpty()
+        if (data.names.isEmpty() && data.personOffsets.empty() && data.clubs.isEmpty()
             && data.nations.isEmpty())
             throw SaveError(walker.reader().pos(),
                             QStringLiteral("header: the walk found no names, persons, clubs or nations up to the "
@@ -740,7 +673,7 @@ void walkBuffer(SaveData &data, RunLog &log, const GameDateCallback &gameDateSet
     data.position = walker.reader().pos();
 }
 
-bool readSave(const QString &path, SaveData &data, RunLog &log, const GameDateCallback &gameDateSet)
+bool readSaveFile(const QString &path, SaveData &data, RunLog &log)
 {
     if (path.isEmpty())
         return false;
@@ -829,7 +762,13 @@ bool readSave(const QString &path, SaveData &data, RunLog &log, const GameDateCa
     }
     data.buffer = QByteArray::fromRawData(static_cast<const char *>(storage.get()), size);
     data.storage = std::move(storage);
+    return true;
+}
 
+bool readSave(const QString &path, SaveData &data, RunLog &log, const GameDateCallback &gameDateSet)
+{
+    if (!readSaveFile(path, data, log))
+        return false;
     walkBuffer(data, log, gameDateSet);
     return true;
 }

@@ -17,7 +17,7 @@ struct ManagerNames
     QByteArray second;
 };
 
-// The reading half of a load. Both functions throw SaveError when the load ends early; what was
+// The reading half of a load. These functions throw SaveError when the load ends early; what was
 // kept before that point stays in `data`. `gameDateSet` runs as soon as the game date is set
 // (the window puts it in its caption), before the walk reads anything after offset 275.
 //
@@ -42,7 +42,12 @@ using GameDateCallback = std::function<void(const QDate &)>;
 // have. data.source is the identity of the regular file read (unknown for a stream).
 bool readSave(const QString &path, SaveData &data, RunLog &log, const GameDateCallback &gameDateSet = {});
 
-// Everything after the file read, over data.buffer: the header names, the game date,
+// readSave() up to the walk: the first timing line, clearing, and the whole file in data.buffer
+// (owned by data.storage). Returns false, doing nothing at all, when `path` is empty.
+bool readSaveFile(const QString &path, SaveData &data, RunLog &log);
+
+// Everything after the file read, over data.buffer: the persons and players as the offsets of
+// their blocks in the buffer, the header names, the game date,
 // "打开文件 %d", the walk through every section and the three index tables, "加载名字 %d".
 // Bytes whose walk finds no names, persons, clubs or nations by the end of the nation section
 // (a zeroed file, one of a header's size) are not a save: SaveError from the header.

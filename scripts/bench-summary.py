@@ -32,7 +32,7 @@ res = {s: {**medians(f'{out}/{s}-walk.json'), **{'load:' + k: v for k, v in medi
            **medians(f'{out}/{s}-window.json')} for s in sides}
 g = lambda s, k: res[s].get(k)
 row('one-request read of the 100k save (bench_walk)', [g(s, 'BM_FileReadOneRequest') for s in sides], ms)
-row('walk', [g(s, 'BM_WalkBuffer') for s in sides], ms)
+row('walk over bytes (older trees copy the blocks here)', [g(s, 'BM_WalkBuffer') for s in sides], ms)
 row('  walk / one-request read', [ratio(g(s, 'BM_WalkBuffer'), g(s, 'BM_FileReadOneRequest')) for s in sides], x)
 row('walk in place (as the load from a path)', [g(s, 'BM_WalkBufferInPlace') for s in sides], ms)
 row('  walk in place / one-request read', [ratio(g(s, 'BM_WalkBufferInPlace'), g(s, 'BM_FileReadOneRequest')) for s in sides], x)

@@ -117,10 +117,10 @@ TEST_P(PositionSummaryExamples, ListsPositionsRatedSixteenOrMoreBestFirst)
     std::copy(c.ratings.begin(), c.ratings.end(), ratings);
     EXPECT_EQ(positionSummary(ratings), QString::fromLatin1(c.expected));
 
-    // The player item reads the same ratings at block bytes 42..56
-    PlayerItem player;
-    std::copy(c.ratings.begin(), c.ratings.end(), player.block.begin() + 42);
-    EXPECT_EQ(positionSummary(player), QString::fromLatin1(c.expected));
+    // The player block reads the same ratings at block bytes 42..56
+    std::array<quint8, kPlayerBlockSize> block{};
+    std::copy(c.ratings.begin(), c.ratings.end(), block.begin() + 42);
+    EXPECT_EQ(positionSummary(PlayerBlock{block.data(), 0}), QString::fromLatin1(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -96,9 +96,11 @@ TEST(SaveGenProgress, LaterSaveOfTheSameCareer)
 
     auto playerUids = [](const SaveData &d) {
         QSet<qint32> uids;
-        for (const PersonItem &p : d.persons)
-            if (p.playerIndex() >= 0 && size_t(p.playerIndex()) < d.players.size())
+        for (size_t i = 0; i < d.personCount(); ++i) {
+            const PersonBlock p = d.person(i);
+            if (p.playerIndex() >= 0 && size_t(p.playerIndex()) < d.playerCount())
                 uids.insert(p.uid());
+        }
         return uids;
     };
     const QSet<qint32> before = playerUids(earlierData), after = playerUids(laterData);

@@ -32,7 +32,7 @@ private slots:
         RunLog log;
         const QByteArray earlier = sg::writeSave(sg::demoRecipe());
         loadPlayersFromBytes(earlier, m_earlierData, m_earlier, log);
-        loadPlayersFromBytes(sg::writeSave(sg::progressRecipe(sg::recipeFromSave(m_earlierData), 1)), m_laterData,
+        loadPlayersFromBytes(sg::writeSave(sg::progressRecipe(sg::recipeFromBytes(earlier), 1)), m_laterData,
                              m_later, log);
         m_later.setFilterText(QStringLiteral("PA >= 150"));
         m_later.setFiltered(true);

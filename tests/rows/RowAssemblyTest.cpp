@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <ostream>
 
+#include <algorithm>
 #include <cctype>
+#include <limits>
 #include <optional>
 
 using namespace kestrel;
@@ -83,12 +86,12 @@ struct Loaded
     }
 };
 
-std::unique_ptr<Loaded> load(const sg::SaveRecipe &recipe)
+std::unique_ptr<Loaded> load(const sg::SaveRecipe &recipe, const LoadHooks &hooks = {})
 {
     auto loaded = std::make_unique<Loaded>();
     const QByteArray bytes = sg::writeSave(recipe, &loaded->layout);
     try {
-        loadPlayersFromBytes(bytes, loaded->data, loaded->table, loaded->log);
+        loadPlayersFromBytes(bytes, loaded->data, loaded->table, loaded->log, hooks);
     } catch (const RowError &e) {
         loaded->error = e.what();
         loaded->rowError = true;
@@ -201,7 +204,19 @@ TEST(RowLinks, PlayersNonPlayersAndSharedBlocks)
     w.recipe.players.push_back(sg::Player{}.ca(77));       // player 2: named by nobody
     w.recipe.players[1].attribute(5, 42);
 
-    auto l = load(w.recipe);
+    // The links as the rows were built from them: a person's player block, the shared all-zero
+    // block for a non-player.
+    std::vector<const quint8 *> linked, players;
+    LoadHooks hooks;
+    hooks.rowsBuilt = [&](const SaveData &d) {
+        for (size_t i = 0; i < d.personCount(); ++i) {
+            const std::optional<PlayerBlock> player = d.playerOf(d.person(i));
+            linked.push_back(player ? player->b : nullptr);
+        }
+        for (size_t i = 0; i < d.playerCount(); ++i)
+            players.push_back(d.player(i).b);
+    };
+    auto l = load(w.recipe, hooks);
     ASSERT_FALSE(l->error) << *l->error;
     ASSERT_EQ(l->table.rowCount(), 3);
     EXPECT_EQ(l->number(0, field::UID), 10);
@@ -212,12 +227,24 @@ TEST(RowLinks, PlayersNonPlayersAndSharedBlocks)
     EXPECT_EQ(l->number(1, field::FirstPersonality), 1);
     EXPECT_EQ(l->number(2, field::FirstPersonality), 0);   // person data stays the person's own
 
-    const auto &persons = l->data.persons;
-    ASSERT_EQ(persons.size(), 4u);
-    EXPECT_EQ(persons[0].player, &l->data.players[0]);
-    EXPECT_EQ(persons[1].player, &PlayerItem::zero());
-    EXPECT_EQ(persons[2].player, &l->data.players[1]);
-    EXPECT_EQ(persons[3].player, &l->data.players[1]);
+    ASSERT_EQ(linked.size(), 4u);
+    ASSERT_EQ(players.size(), 3u);
+    EXPECT_EQ(linked[0], players[0]);
+    EXPECT_EQ(linked[1], PlayerBlock::zero().b);
+    EXPECT_EQ(linked[2], players[1]);
+    EXPECT_EQ(linked[3], players[1]);
+    const PlayerBlock zero = PlayerBlock::zero();
+    EXPECT_EQ(zero.fileOffset, 0u);
+    EXPECT_TRUE(std::all_of(zero.b, zero.b + kPlayerBlockSize, [](quint8 b) { return b == 0; }));
+    // Past the players, or negative but not -1: no link.
+    SaveData data;
+    const QByteArray block(kPersonBlockSize, '\0');
+    for (qint32 index : {3, -2, std::numeric_limits<qint32>::min()}) {
+        QByteArray bytes = block;
+        qToLittleEndian<qint32>(index, bytes.data() + 60);
+        data.playerOffsets = {0, 0, 0};
+        EXPECT_FALSE(data.playerOf(PersonBlock{reinterpret_cast<const quint8 *>(bytes.constData()), 0})) << index;
+    }
 }
 
 TEST(RowOffsets, UpperCaseHexOfTheBlockOffsets)
@@ -317,7 +344,8 @@ TEST_P(RowLoadEnds, AtTheFailingPerson)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(u"s.sav"_s);
 
-    // Over bytes (item copies) and from a path (blocks read in place, rows stored in batches).
+    // Over bytes and from a path: after the file read both run the same load (blocks read in
+    // place, rows stored in batches).
     for (bool fromPath : {false, true}) {
         SCOPED_TRACE(fromPath ? "from a path" : "over bytes");
         auto l = std::make_unique<Loaded>();
@@ -422,12 +450,16 @@ TEST(RowAssemblyDifferential, ColumnRowsEqualValueRows)
     SaveData data;
     PlayerTable fast;
     RunLog log([] { return quint32(0); });
-    loadPlayersFromBytes(bytes, data, fast, log);
     PlayerTable plain;
-    for (const PersonItem &person : data.persons) {
-        if (person.playerIndex() >= 0)
-            plain.appendRow(buildRow(person, data));
-    }
+    LoadHooks hooks;
+    hooks.rowsBuilt = [&](const SaveData &d) {
+        for (size_t i = 0; i < d.personCount(); ++i) {
+            const PersonBlock person = d.person(i);
+            if (person.playerIndex() >= 0)
+                plain.appendRow(buildRow(person, *d.playerOf(person), d));
+        }
+    };
+    loadPlayersFromBytes(bytes, data, fast, log, hooks);
     ASSERT_EQ(fast.rowCount(), plain.rowCount());
     ASSERT_GT(fast.rowCount(), 2900);
     for (int r = 0; r < fast.rowCount(); ++r) {
@@ -457,9 +489,9 @@ void expectSameCells(const PlayerTable &a, const PlayerTable &b)
 
 } // namespace
 
-// The load from a path reads the blocks in place and frees the save afterwards; the load over
-// bytes keeps copies. Both give the same rows, run log and error, also when a person is bad.
-TEST(RowAssemblyDifferential, InPlaceBlocksEqualItemCopies)
+// The load from a path and the load over bytes read the blocks in place and free the save
+// afterwards: the same rows, run log and error, also when a person is bad.
+TEST(RowAssemblyDifferential, BytesLoadEqualsPathLoad)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -478,12 +510,12 @@ TEST(RowAssemblyDifferential, InPlaceBlocksEqualItemCopies)
         const QByteArray bytes = sg::writeSave(*recipe);
         const QString path = dir.filePath(QStringLiteral("s.sav"));
         ASSERT_TRUE(sg::writeFile(path, bytes));
-        SaveData copied, inPlace;
+        SaveData fromBytesData, inPlace;
         PlayerTable fromBytes, fromPath;
         RunLog bytesLog([] { return quint32(0); }), pathLog([] { return quint32(0); });
         std::string bytesError, pathError;
         try {
-            loadPlayersFromBytes(bytes, copied, fromBytes, bytesLog);
+            loadPlayersFromBytes(bytes, fromBytesData, fromBytes, bytesLog);
         } catch (const std::exception &e) {
             bytesError = e.what();
         }
@@ -496,11 +528,14 @@ TEST(RowAssemblyDifferential, InPlaceBlocksEqualItemCopies)
         EXPECT_EQ(recipe == &bad, !pathError.empty());
         EXPECT_EQ(bytesLog.lines(), pathLog.lines().mid(1));   // the path load logs its start first
         expectSameCells(fromBytes, fromPath);
-        EXPECT_EQ(copied.gameDate, inPlace.gameDate);
-        if (pathError.empty()) {
-            EXPECT_TRUE(inPlace.buffer.isNull());
-            EXPECT_TRUE(inPlace.names.isEmpty());
-            EXPECT_TRUE(inPlace.personOffsets.empty());
+        EXPECT_EQ(fromBytesData.gameDate, inPlace.gameDate);
+        for (const SaveData *d : {&fromBytesData, &inPlace}) {
+            // A complete load lets the save go; one that ended early keeps what it walked.
+            EXPECT_EQ(d->buffer.isNull(), pathError.empty());
+            EXPECT_EQ(d->names.isEmpty(), pathError.empty());
+            EXPECT_EQ(d->personOffsets.empty(), pathError.empty());
         }
+        if (!pathError.empty())
+            EXPECT_EQ(fromBytesData.buffer.constData(), bytes.constData());   // handed over, not copied
     }
 }

@@ -10,6 +10,8 @@
 #include "savefile/SaveReader.h"
 
 #include <QtEndian>
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -28,12 +30,10 @@ struct Walked
     bool complete() const { return !error; }
 };
 
-// inPlace: the walk of the load from a path, which keeps the items' offsets instead of copies.
-inline std::unique_ptr<Walked> walk(const QByteArray &bytes, bool inPlace = false)
+inline std::unique_ptr<Walked> walk(const QByteArray &bytes)
 {
     auto w = std::make_unique<Walked>();
     w->data.buffer = bytes;
-    w->data.copyItems = !inPlace;
     Walked *raw = w.get();
     try {
         walkBuffer(w->data, w->log, [raw](const QDate &) {
@@ -47,6 +47,17 @@ inline std::unique_ptr<Walked> walk(const QByteArray &bytes, bool inPlace = fals
 }
 
 inline QString hex(qint64 v) { return RunLog::hex(quint64(v)); }
+
+// The N bytes of a block where the walk found it, to compare with the recipe's block.
+template <size_t N>
+std::array<quint8, N> blockBytes(const quint8 *b)
+{
+    std::array<quint8, N> block;
+    std::copy_n(b, N, block.begin());
+    return block;
+}
+inline std::array<quint8, kPersonBlockSize> blockBytes(PersonBlock p) { return blockBytes<kPersonBlockSize>(p.b); }
+inline std::array<quint8, kPlayerBlockSize> blockBytes(PlayerBlock p) { return blockBytes<kPlayerBlockSize>(p.b); }
 
 inline QByteArray withI32(QByteArray bytes, qint64 at, qint32 value)
 {

@@ -19,7 +19,7 @@ protected:
         // What an earlier load left behind.
         m_data.names = {"old"};
         m_data.clubs = {"old club"};
-        m_data.persons.resize(2);
+        m_data.personOffsets.resize(2);
         m_data.firstNameIndex = {1};
         m_data.buffer = "old bytes";
         m_data.gameDate = QDate(2030, 5, 5);
@@ -36,7 +36,7 @@ protected:
     {
         EXPECT_TRUE(m_data.names.isEmpty());
         EXPECT_TRUE(m_data.clubs.isEmpty());
-        EXPECT_TRUE(m_data.persons.empty());
+        EXPECT_TRUE(m_data.personOffsets.empty());
         EXPECT_TRUE(m_data.firstNameIndex.isEmpty());
         EXPECT_TRUE(m_data.buffer.isEmpty());
     }
@@ -102,7 +102,7 @@ TEST_F(ReadSave, CompleteLoadWritesTheWholeRunLog)
     EXPECT_EQ(m_log.lines().size(), 19);
     EXPECT_EQ(seen, QDate(2023, 1, 1));
     EXPECT_EQ(m_data.names.size(), recipe.names.size());
-    EXPECT_EQ(m_data.persons.size(), recipe.persons.size());
+    EXPECT_EQ(m_data.personCount(), recipe.persons.size());
     EXPECT_EQ(m_data.buffer.size(), QFile(path).size());
 
     // The next load starts from the mark the last one left, and a file cut before the date keeps

@@ -21,16 +21,21 @@ TEST(Walk, CompleteSaveKeepsEveryListAndLogsEverySection)
 
     const SaveData &d = w->data;
     EXPECT_EQ(d.names, QStringList({"Li", "Wei", "Zhang", "San", "Müller", "Ma"}));
-    ASSERT_EQ(d.persons.size(), recipe.persons.size());
-    for (size_t i = 0; i < d.persons.size(); ++i) {
-        EXPECT_EQ(d.persons[i].block, recipe.persons[i].block) << i;
-        EXPECT_EQ(d.persons[i].fileOffset, layout.personOffsets[i]) << i;
+    EXPECT_EQ(d.personOffsets, layout.personOffsets);
+    ASSERT_EQ(d.personCount(), recipe.persons.size());
+    for (size_t i = 0; i < d.personCount(); ++i) {
+        EXPECT_EQ(blockBytes(d.person(i)), recipe.persons[i].block) << i;
+        EXPECT_EQ(d.person(i).fileOffset, layout.personOffsets[i]) << i;
     }
-    ASSERT_EQ(d.players.size(), recipe.players.size());
-    for (size_t i = 0; i < d.players.size(); ++i) {
-        EXPECT_EQ(d.players[i].block, recipe.players[i].block) << i;
-        EXPECT_EQ(d.players[i].fileOffset, layout.playerOffsets[i]) << i;
+    EXPECT_EQ(d.playerOffsets, layout.playerOffsets);
+    ASSERT_EQ(d.playerCount(), recipe.players.size());
+    for (size_t i = 0; i < d.playerCount(); ++i) {
+        EXPECT_EQ(blockBytes(d.player(i)), recipe.players[i].block) << i;
+        EXPECT_EQ(d.player(i).fileOffset, layout.playerOffsets[i]) << i;
     }
+    // The blocks are read where they lie in the walked buffer, not copied.
+    EXPECT_EQ(d.buffer.constData(), bytes.constData());
+    EXPECT_EQ(d.person(0).b, reinterpret_cast<const quint8 *>(bytes.constData()) + layout.personOffsets[0]);
     EXPECT_EQ(d.clubs, QStringList({"Beijing FC", "Shanghai", "Guangzhou"}));
     EXPECT_TRUE(d.clubSectionEnd.isEmpty()) << d.clubSectionEnd.toStdString();
     EXPECT_EQ(d.nations, QStringList({"China", "España", "Brasil"}));
@@ -55,7 +60,7 @@ TEST(Walk, DemoWorldWalksToTheEnd)
     const auto w = walk(sg::writeSave(recipe, &layout));
     ASSERT_TRUE(w->complete()) << w->error->what();
     EXPECT_EQ(w->log.lines().mid(1, 16), offsetLines(layout, qint32(recipe.players.size())));
-    EXPECT_EQ(w->data.persons.size(), recipe.persons.size());
+    EXPECT_EQ(w->data.personCount(), recipe.persons.size());
     EXPECT_EQ(w->data.clubs.size(), qsizetype(recipe.clubs.size()));
     EXPECT_EQ(w->data.nations.size(), qsizetype(recipe.nations.size()));
 }
@@ -68,7 +73,7 @@ TEST(Walk, WorkedPositionsOfTheNameTable)
     ASSERT_TRUE(w->complete()) << w->error->what();
     EXPECT_EQ(w->data.names, QStringList({"abc", ""}));
     EXPECT_EQ(w->log.lines().at(2), QStringLiteral("PeopleList 0x13E"));
-    EXPECT_EQ(w->data.persons.at(0).fileOffset, 323u);
+    EXPECT_EQ(w->data.personOffsets.at(0), 323u);
 
     recipe.names.clear();
     const auto empty = walk(sg::writeSave(recipe));
@@ -88,13 +93,14 @@ TEST(Walk, PersonTailsAreSkippedAsUnsignedCounts)
     sg::SaveLayout layout;
     const auto w = walk(sg::writeSave(recipe, &layout));
     ASSERT_TRUE(w->complete()) << w->error->what();
-    ASSERT_EQ(w->data.persons.size(), 4u);
-    EXPECT_EQ(w->data.persons[1].fileOffset - w->data.persons[0].fileOffset, 102u);
-    EXPECT_EQ(w->data.persons[2].fileOffset - w->data.persons[1].fileOffset, 88u);
-    EXPECT_EQ(w->data.persons[3].fileOffset - w->data.persons[2].fileOffset, 85u + 1 + 600 + 2 + 320000);
+    const std::vector<quint32> &at = w->data.personOffsets;
+    ASSERT_EQ(at.size(), 4u);
+    EXPECT_EQ(at[1] - at[0], 102u);
+    EXPECT_EQ(at[2] - at[1], 88u);
+    EXPECT_EQ(at[3] - at[2], 85u + 1 + 600 + 2 + 320000);
 }
 
-TEST(Walk, ReadFailingInsideAnEntryKeepsTheItemsCopiedBeforeIt)
+TEST(Walk, ReadFailingInsideAnEntryKeepsTheBlocksBeforeIt)
 {
     sg::SaveRecipe recipe = smallWorld();
     recipe.persons[0].tailEights = 40;   // room enough for three minimal entries before the cut
@@ -105,23 +111,15 @@ TEST(Walk, ReadFailingInsideAnEntryKeepsTheItemsCopiedBeforeIt)
     struct Cut { qint64 at, offset; const char *reason; size_t kept; };
     for (const Cut &c : {Cut{second + 85, second + 85, "person 1: tail count n", 2},
                          Cut{second + 40, second, "person 1: block", 1}}) {
-        for (bool inPlace : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.reason << (inPlace ? " in place" : " copied"));
-            const auto w = walk(bytes.left(c.at), inPlace);
-            ASSERT_TRUE(w->error);
-            EXPECT_EQ(w->error->offset(), c.offset);
-            EXPECT_TRUE(w->error->what_().startsWith(QString::fromUtf8(c.reason))) << w->error->what();
-            const std::vector<quint32> kept(layout.personOffsets.begin(), layout.personOffsets.begin() + c.kept);
-            if (inPlace) {
-                EXPECT_EQ(w->data.personOffsets, kept);
-                continue;
-            }
-            ASSERT_EQ(w->data.persons.size(), c.kept);
-            for (size_t i = 0; i < c.kept; ++i) {
-                EXPECT_EQ(w->data.persons[i].fileOffset, kept[i]);
-                EXPECT_EQ(w->data.persons[i].block, recipe.persons[i].block);
-            }
-        }
+        SCOPED_TRACE(c.reason);
+        const auto w = walk(bytes.left(c.at));
+        ASSERT_TRUE(w->error);
+        EXPECT_EQ(w->error->offset(), c.offset);
+        EXPECT_TRUE(w->error->what_().startsWith(QString::fromUtf8(c.reason))) << w->error->what();
+        const std::vector<quint32> kept(layout.personOffsets.begin(), layout.personOffsets.begin() + c.kept);
+        EXPECT_EQ(w->data.personOffsets, kept);
+        for (size_t i = 0; i < w->data.personCount(); ++i)
+            EXPECT_EQ(blockBytes(w->data.person(i)), recipe.persons[i].block);
     }
 }
 
@@ -159,8 +157,8 @@ TEST_P(WalkEndsEarly, AtTheRightPlaceKeepingWhatCameBefore)
     EXPECT_EQ(w->error->offset(), c.offset(layout)) << w->error->what();
     EXPECT_TRUE(w->error->what_().contains(QString::fromUtf8(c.reason))) << w->error->what();
     EXPECT_EQ(size_t(w->data.names.size()), c.names);
-    EXPECT_EQ(w->data.persons.size(), c.persons);
-    EXPECT_EQ(w->data.players.size(), c.players);
+    EXPECT_EQ(w->data.personCount(), c.persons);
+    EXPECT_EQ(w->data.playerCount(), c.players);
     EXPECT_FALSE(w->log.lines().last().startsWith(QStringLiteral("加载名字")));
 }
 
@@ -331,7 +329,7 @@ TEST(Walk, FileEndingAfterTheLastPlayerStillLogsUnknownOne)
     ASSERT_TRUE(w->error);
     EXPECT_EQ(w->log.lines().last(), QStringLiteral("未知1 0x") + hex(layout.unknown[0]));
     EXPECT_EQ(w->error->offset(), layout.unknown[0] + 8);
-    EXPECT_EQ(w->data.players.size(), 2u);
+    EXPECT_EQ(w->data.playerCount(), 2u);
 }
 
 // Damaged bytes anywhere must end the walk cleanly, never crash or hang.

@@ -225,8 +225,8 @@ void expectWalksCompletely(const SaveRecipe &desc)
     RunLog log([] { return 0u; });
     ASSERT_NO_THROW(walkBuffer(data, log));
 
-    EXPECT_EQ(data.persons.size(), desc.persons.size());
-    EXPECT_EQ(data.players.size(), desc.players.size());
+    EXPECT_EQ(data.personCount(), desc.persons.size());
+    EXPECT_EQ(data.playerCount(), desc.players.size());
     EXPECT_EQ(data.names.size(), desc.names.size());
     EXPECT_EQ(data.commonNameIndex.size(), desc.commonNameIndex.size());
     // Every club and nation record was found by its resync search, none read from a false start.
@@ -257,8 +257,7 @@ TEST(SaveGenWorlds, DemoLooksLikeALeague)
     };
     std::vector<int> namedPlayers(s.players.size());
     for (const Person &p : s.persons) {
-        PersonItem item;
-        item.block = p.block;
+        const PersonBlock item{p.block.data(), 0};
         ASSERT_FALSE(nameOf(s.firstNameIndex, item.firstNameId()).isEmpty());
         ASSERT_FALSE(nameOf(s.secondNameIndex, item.secondNameId()).isEmpty());
         if (item.commonNameId() != 65535) {
@@ -275,8 +274,7 @@ TEST(SaveGenWorlds, DemoLooksLikeALeague)
         EXPECT_TRUE(age >= 16 && age <= 38) << age;
 
         const Player &player = s.players[size_t(item.playerIndex())];
-        PlayerItem pl;
-        pl.block = player.block;
+        const PlayerBlock pl{player.block.data(), 0};
         EXPECT_TRUE(pl.ca() >= 40 && pl.ca() <= 190 && pl.pa() >= pl.ca() && pl.pa() <= 200);
         // Shown as a real save shows them: 1 to 20, a world-class player a little above on the scale.
         for (int i = 0; i < kAttributeCount; ++i) {
@@ -318,10 +316,11 @@ TEST(SaveGenAbilities, DemoShowsTheValuesOfARealSave)
     SaveData earlierData;
     PlayerTable demo;
     RunLog log([] { return 0u; });
-    loadPlayersFromBytes(writeSave(demoRecipe()), earlierData, demo, log);
+    const QByteArray earlier = writeSave(demoRecipe());
+    loadPlayersFromBytes(earlier, earlierData, demo, log);
     SaveData laterData;
     PlayerTable later;
-    loadPlayersFromBytes(writeSave(progressRecipe(recipeFromSave(earlierData), 1)), laterData, later, log);
+    loadPlayersFromBytes(writeSave(progressRecipe(recipeFromBytes(earlier), 1)), laterData, later, log);
 
     auto fieldsFrom = [](int first, int count) {
         std::vector<int> f(static_cast<size_t>(count));

@@ -178,9 +178,10 @@ protected:
         RunLog log([] { return 0u; });
         SaveData earlierData, laterData;
         demo = new PlayerTable;
-        loadPlayersFromBytes(sg::writeSave(sg::demoRecipe()), earlierData, *demo, log);
+        const QByteArray earlier = sg::writeSave(sg::demoRecipe());
+        loadPlayersFromBytes(earlier, earlierData, *demo, log);
         PlayerTable later;
-        loadPlayersFromBytes(sg::writeSave(sg::progressRecipe(sg::recipeFromSave(earlierData), 1)), laterData, later, log);
+        loadPlayersFromBytes(sg::writeSave(sg::progressRecipe(sg::recipeFromBytes(earlier), 1)), laterData, later, log);
         pair = progress::buildProgress(*demo, earlierData.gameDate, later, laterData.gameDate).table.release();
     }
     static void TearDownTestSuite()

@@ -25,6 +25,8 @@ quint8 clampByte(int v, int lo, int hi) { return quint8(std::clamp(v, lo, hi)); 
 
 SaveRecipe recipeFromSave(const SaveData &data)
 {
+    if (data.buffer.size() <= 275)
+        throw std::invalid_argument("recipeFromSave: no walked save in the data (a load releases its bytes)");
     SaveRecipe recipe;
     const qsizetype headerEnd = data.buffer.indexOf('\0');
     recipe.header = data.buffer.left(std::min<qsizetype>(headerEnd < 0 ? data.buffer.size() : headerEnd, 273));
@@ -41,12 +43,12 @@ SaveRecipe recipeFromSave(const SaveData &data)
     recipe.secondNameIndex = data.secondNameIndex;
     recipe.commonNameIndex = data.commonNameIndex;
 
-    recipe.persons.resize(data.persons.size());
-    for (size_t i = 0; i < data.persons.size(); ++i)
-        recipe.persons[i].block = data.persons[i].block;
-    recipe.players.resize(data.players.size());
-    for (size_t i = 0; i < data.players.size(); ++i)
-        recipe.players[i].block = data.players[i].block;
+    recipe.persons.resize(data.personCount());
+    for (size_t i = 0; i < data.personCount(); ++i)
+        std::copy_n(data.person(i).b, kPersonBlockSize, recipe.persons[i].block.begin());
+    recipe.players.resize(data.playerCount());
+    for (size_t i = 0; i < data.playerCount(); ++i)
+        std::copy_n(data.player(i).b, kPlayerBlockSize, recipe.players[i].block.begin());
 
     // The club resync search needs a non-empty name; a club read with an empty one keeps its
     // place under a stand-in so the ids of the clubs after it stay right.
@@ -63,6 +65,15 @@ SaveRecipe recipeFromSave(const SaveData &data)
     }
     recipe.beforeAnchor = QByteArray(640, char(0xC5));
     return recipe;
+}
+
+SaveRecipe recipeFromBytes(const QByteArray &bytes)
+{
+    SaveData data;
+    RunLog log;
+    data.buffer = bytes;
+    walkBuffer(data, log);
+    return recipeFromSave(data);
 }
 
 SaveRecipe progressRecipe(const SaveRecipe &earlier, int seasons, quint32 seed)

@@ -2,6 +2,7 @@
 
 #include "SaveGen.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace kestrel {
@@ -11,10 +12,13 @@ struct SaveData;
 // A later save of the same career: what the game would write a few seasons on.
 namespace kestrel::savegen {
 
-// The recipe of a save that a load has kept: header, date, names, persons, players, clubs and
-// nations as the reader found them (person tails and unparsed sections are left out; they carry
-// nothing a load reads).
+// The recipe of a walked save (walkBuffer or readSave; a whole load releases what it walked):
+// header, date, names, persons, players, clubs and nations as the reader found them (person tails
+// and unparsed sections are left out; they carry nothing a load reads). Throws
+// std::invalid_argument when `data` holds no save bytes.
 SaveRecipe recipeFromSave(const SaveData &data);
+// The same for save bytes, walked here (SaveError when the walk ends early).
+SaveRecipe recipeFromBytes(const QByteArray &bytes);
 
 // `seasons` seasons (each 365 days) after `earlier`, deterministic for a seed: every person keeps
 // its UID and birthday, so players are a year older per season; young players gain ability and
