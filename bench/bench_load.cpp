@@ -108,7 +108,8 @@ void BM_FullLoad(benchmark::State &state)
 }
 BENCHMARK(BM_FullLoad)->Unit(benchmark::kMillisecond);
 
-// The first click on the Name header after a load: no collation key exists yet.
+// The first click on the Name header after a load: no collation key exists yet. The grid has
+// shown the Name column already (it is among the columns shown after a load).
 void BM_FirstSortByNameCold(benchmark::State &state)
 {
     const LargeSave &save = LargeSave::get();
@@ -122,6 +123,7 @@ void BM_FirstSortByNameCold(benchmark::State &state)
         table.setFiltered(true);
         table.setSortText(QStringLiteral("PA:D"));
         benchmark::DoNotOptimize(table.recordCount());
+        benchmark::DoNotOptimize(table.textView(table.rowAt(0), field::Name));
         state.ResumeTiming();
         table.setSortText(QStringLiteral("Name:A"));
         benchmark::DoNotOptimize(table.recordCount());

@@ -322,14 +322,18 @@ void writeBiffTo(PlayerTable &table, QIODevice &out, const ExportOptions &option
 
 } // namespace
 
-QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
+namespace {
+
+// The CSV into `out`; with `put`, handed on in chunks of about a MiB as they are made, so the
+// whole text is never held twice.
+void csvInto(PlayerTable &table, const ExportOptions &options, ByteSink &out, const CsvChunkSink &put)
 {
+    constexpr qsizetype kChunk = 1 << 20;
     const std::vector<int> fields = writtenFields(table, options);
     std::vector<FieldType> types;
     for (int f : fields)
         types.push_back(table.field(f).type);
 
-    ByteSink out;
     if (options.bom)
         out.append("\xEF\xBB\xBF", 3);
     if (options.writeTitle) {
@@ -418,7 +422,8 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
         lineOf[size_t(k)] = {start, byRow.size() - start};
     }
     recordOfRow = {};
-    out.room(byRow.size());
+    if (!put)
+        out.room(byRow.size());
 
     table.first();
     while (!table.eof()) {
@@ -429,23 +434,47 @@ QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
             out.append(byRow.data() + lineOf[size_t(k)].first, lineOf[size_t(k)].second);
         else
             appendLine(out, row);
+        if (put && out.size() >= kChunk) {
+            put(out.data(), out.size());
+            out.clear();
+        }
         table.next();
         if (options.afterRecord)
             options.afterRecord();
     }
     controls.release();
+    if (put && out.size() > 0) {
+        put(out.data(), out.size());
+        out.clear();
+    }
+}
+
+} // namespace
+
+QByteArray csvBytes(PlayerTable &table, const ExportOptions &options)
+{
+    ByteSink out;
+    csvInto(table, options, out, {});
     return out.take();
+}
+
+void writeCsv(PlayerTable &table, const ExportOptions &options, const CsvChunkSink &put)
+{
+    ByteSink out;
+    csvInto(table, options, out, put);
 }
 
 void exportCsv(PlayerTable &table, const QString &fileName, const ExportOptions &options)
 {
-    writeOutput(fileName, csvBytes(table, options));
+    exportCsv(table, fileName, options, ProtectedSaves::current());
 }
 
 void exportCsv(PlayerTable &table, const QString &fileName, const ExportOptions &options,
                const ProtectedFiles &protectedFiles)
 {
-    writeOutput(fileName, csvBytes(table, options), protectedFiles);
+    OutputFile out(fileName, protectedFiles);
+    writeCsv(table, options, [&](const char *data, qsizetype size) { out.write(data, size); });
+    out.commit();
 }
 
 void writeBiff(PlayerTable &table, QIODevice &out, const ExportOptions &options)

@@ -66,9 +66,13 @@ std::vector<int> writtenFields(const PlayerTable &table, const ExportOptions &op
 // is quoted (RFC 4180); a text value a spreadsheet would run as a formula (csvFormulaStart) is
 // written with a leading single quote so that spreadsheets show it as text. Numbers are never
 // changed. The table's cursor walks the records and is left on the last one. exportCsv writes
-// the bytes once at the end through writeOutput (a regular file is replaced only when
+// the bytes as they are made through OutputFile (a regular file is replaced only when
 // complete; "-" is standard output); throws ExportError naming the path and the reason.
 QByteArray csvBytes(PlayerTable &table, const ExportOptions &options);
+// The same bytes handed to `put` in chunks as they are made (the writers to a file stream them
+// so), in order; an error of `put` ends the walk.
+using CsvChunkSink = std::function<void(const char *data, qsizetype size)>;
+void writeCsv(PlayerTable &table, const ExportOptions &options, const CsvChunkSink &put);
 // The forms without protectedFiles write against the window's protected saves
 // (ProtectedSaves::current()); writeTable (WriteTable.h) is the one dispatch over the formats.
 void exportCsv(PlayerTable &table, const QString &fileName, const ExportOptions &options);

@@ -45,7 +45,7 @@ void writeTable(TableFormat format, PlayerTable &table, const ExportOptions &opt
 {
     switch (format) {
     case TableFormat::Csv:
-        writeOutput(target, csvBytes(table, options), protectedFiles);
+        exportCsv(table, target, options, protectedFiles);
         return;
     case TableFormat::Json:
         writeOutput(target, jsonBytes(table, options), protectedFiles);

@@ -16,7 +16,10 @@ inline constexpr std::array<bool, 34> kScaledAttributes{
     true,  false, false, true,  true,  false, true,  true,  true,  true};
 
 // The value stored for a scaled attribute: raw byte (signed) and CA (read as signed 16-bit).
+// Read from a table worked out once for the CAs of 0..255, the steps themselves beyond.
 qint8 scaleAttribute(qint8 raw, quint16 ca);
+// The same result worked out step by step in double precision, as the table is made.
+qint8 scaleAttributeSteps(qint8 raw, quint16 ca);
 
 // Every position rated 16 or more, best first, lower index first among equals, "/" between.
 QString positionSummary(const quint8 (&ratings)[15]);

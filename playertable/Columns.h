@@ -3,6 +3,7 @@
 #include "Schema.h"
 
 #include <QStringView>
+#include <algorithm>
 #include <vector>
 
 namespace kestrel {
@@ -52,6 +53,14 @@ struct Column
         nullCount = 0;
     }
 
+    // Appends one row's text, cut to the field's size (the builders of a ColumnSource use it).
+    void appendText(QStringView text)
+    {
+        const auto n = std::min<size_t>(size_t(text.size()), size_t(std::max(size, 0)));
+        chars.insert(chars.end(), text.utf16(), text.utf16() + n);
+        offsets.push_back(quint32(chars.size()));
+    }
+
     QStringView text(int row) const
     {
         const quint32 at = offsets[size_t(row)];
@@ -60,6 +69,19 @@ struct Column
 
     // The column as the filter and the writers read it; valid until the column changes.
     ColumnData view() const;
+};
+
+// Works out the columns of rows whose values are built when a column is first read
+// (PlayerTable::setLazyRows): the load keeps where each row's blocks lie, and only the columns
+// that are filtered on, sorted by, shown or written are ever decoded.
+class ColumnSource
+{
+public:
+    virtual ~ColumnSource() = default;
+    // Fills `column` (empty; its type and size set) with the values of rows 0..rows-1: the
+    // integer, byte and date arrays sized to `rows`, the texts appended in row order, and the
+    // null array with nullCount when a cell is null. Never throws for rows the source accepted.
+    virtual void build(int field, Column &column, int rows) const = 0;
 };
 
 } // namespace kestrel

@@ -93,14 +93,14 @@ void checkCell(int row, int rowCount, int field, int fieldCount)
 bool PlayerTable::isNull(int row, int field) const
 {
     checkCell(row, d->rowCount, field, d->fieldCount());
-    const Column &c = d->columns[size_t(field)];
+    const Column &c = d->column(field);
     return c.nullCount > 0 && c.nulls[size_t(row)];
 }
 
 qint32 PlayerTable::intValue(int row, int field) const
 {
     checkCell(row, d->rowCount, field, d->fieldCount());
-    const Column &c = d->columns[size_t(field)];
+    const Column &c = d->column(field);
     switch (c.type) {
     case FieldType::Integer: return c.ints[size_t(row)];
     case FieldType::Byte: return c.bytes[size_t(row)];
@@ -113,7 +113,7 @@ qint32 PlayerTable::intValue(int row, int field) const
 QString PlayerTable::textValue(int row, int field) const
 {
     checkCell(row, d->rowCount, field, d->fieldCount());
-    const Column &c = d->columns[size_t(field)];
+    const Column &c = d->column(field);
     if (c.type != FieldType::Text)
         throw TableError(QStringLiteral("Field \"%1\" is not a text field")
                              .arg(d->fields[size_t(field)].name).toStdString());
@@ -125,7 +125,7 @@ QString PlayerTable::textValue(int row, int field) const
 QStringView PlayerTable::textView(int row, int field) const
 {
     checkCell(row, d->rowCount, field, d->fieldCount());
-    const Column &c = d->columns[size_t(field)];
+    const Column &c = d->column(field);
     if (c.type != FieldType::Text)
         throw TableError(QStringLiteral("Field \"%1\" is not a text field")
                              .arg(d->fields[size_t(field)].name).toStdString());
@@ -135,7 +135,7 @@ QStringView PlayerTable::textView(int row, int field) const
 QDate PlayerTable::dateValue(int row, int field) const
 {
     checkCell(row, d->rowCount, field, d->fieldCount());
-    const Column &c = d->columns[size_t(field)];
+    const Column &c = d->column(field);
     if (c.type != FieldType::DateTime)
         throw TableError(QStringLiteral("Field \"%1\" is not a date field")
                              .arg(d->fields[size_t(field)].name).toStdString());
@@ -148,7 +148,7 @@ QString PlayerTable::valueText(int row, int field) const
 {
     if (isNull(row, field))
         return {};
-    const Column &c = d->columns[size_t(field)];
+    const Column &c = d->column(field);
     switch (c.type) {
     case FieldType::Integer: return QString::number(c.ints[size_t(row)]);
     case FieldType::Byte: return QString::number(c.bytes[size_t(row)]);
@@ -260,6 +260,33 @@ int PlayerTable::rowAt(int record) const
         throw TableError(QStringLiteral("Record %1 out of range 0..%2")
                              .arg(record).arg(qsizetype(v.size()) - 1).toStdString());
     return v[size_t(record)];
+}
+
+void PlayerTable::setLazyRows(int rows, std::shared_ptr<const ColumnSource> source)
+{
+    if (!d->open)
+        throw TableError("The player table is closed: no row can be appended");
+    if (d->rowCount != 0)
+        throw TableError("Lazily built rows go only into an empty table");
+    if (rows <= 0)
+        return;
+    d->clearColumns();
+    d->rowCount = rows;
+    d->capacity = size_t(rows);
+    d->source = std::move(source);
+    d->unbuilt.assign(d->columns.size(), 1);
+    d->unbuiltCount = d->fieldCount();
+    d->rowsChanged();
+}
+
+void PlayerTable::buildColumns() const
+{
+    d->buildAll();
+}
+
+bool PlayerTable::columnBuilt(int field) const
+{
+    return field >= 0 && field < d->fieldCount() && !d->unbuilt[size_t(field)];
 }
 
 ColumnData PlayerTable::columnData(int field) const

@@ -186,6 +186,15 @@ public:
         std::vector<size_t> m_textStart;   // each text column's offsets size before the batch
     };
 
+    // Appends `rows` rows to the open, empty table whose values `source` works out a column at a
+    // time, when the column is first read (access, filter, sort, writers). Appending another row
+    // builds every column first. Throws TableError when the table is closed or holds rows.
+    void setLazyRows(int rows, std::shared_ptr<const ColumnSource> source);
+    // Builds every column still with its source (then the source is let go).
+    void buildColumns() const;
+    // False while the column's rows are still with the source.
+    bool columnBuilt(int field) const;
+
     int rowCount() const;
 
     // --- typed access by row number (0-based, append order)

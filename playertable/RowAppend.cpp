@@ -43,6 +43,7 @@ void PlayerTable::reserve(int rows)
 {
     if (rows <= 0)
         return;
+    d->buildAll();
     d->growFixed(size_t(rows));
     for (int f : d->textFields)
         d->columns[size_t(f)].offsets.reserve(size_t(rows) + 1);
@@ -134,6 +135,7 @@ void PlayerTable::RowBuilder::commit()
     Impl &t = *m_table.d;
     if (!t.open)
         throw TableError("The player table is closed: no row can be appended");
+    t.buildAll();
     // Nothing is stored before every cell has passed.
     const size_t count = m_cells.size();
     bool bad = false;
@@ -210,6 +212,7 @@ PlayerTable::ColumnBatch::ColumnBatch(PlayerTable &table, int rows)
     Impl &t = *table.d;
     if (!t.open)
         throw TableError("The player table is closed: no row can be appended");
+    t.buildAll();
     const size_t end = size_t(t.rowCount) + size_t(m_rows);
     if (end > t.capacity)
         t.growFixed(std::max(end, t.capacity * 2));

@@ -1,6 +1,9 @@
 #include "RowAssembly.h"
 
 #include "AttributeScale.h"
+#include "SaveColumns.h"
+
+#include <limits>
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,68 +38,6 @@ QString personText(size_t index, quint32 fileOffset)
                        .arg(playerCount - 1)
                        .toStdString());
 }
-
-// Room for a first and a second name of at most 255 bytes (so 255 UTF-16 units) and the space.
-constexpr size_t kNameBuffer = 2 * 256 + 1;
-
-// The name table as one pool of UTF-16 units with an offset per name, made once per load: a row
-// looks up three names at random, and a compact pool keeps those reads in cache where the
-// separately allocated strings of the list do not.
-struct NamePool
-{
-    std::vector<char16_t> chars;
-    std::vector<quint32> offsets;
-
-    explicit NamePool(const QStringList &names)
-    {
-        qsizetype total = 0;
-        for (const QString &n : names)
-            total += n.size();
-        chars.reserve(size_t(total));
-        offsets.reserve(size_t(names.size()) + 1);
-        offsets.push_back(0);
-        for (const QString &n : names) {
-            chars.insert(chars.end(), n.utf16(), n.utf16() + n.size());
-            offsets.push_back(quint32(chars.size()));
-        }
-    }
-
-    // The name behind one name id through an index table; false for an id or name-table index
-    // out of range.
-    bool lookUp(const QList<qint32> &indexTable, qint32 id, QStringView &name) const
-    {
-        if (id < 0 || id >= indexTable.size())
-            return false;
-        const qint32 n = indexTable[id];
-        if (n < 0 || size_t(n) + 1 >= offsets.size())
-            return false;
-        name = QStringView(chars.data() + offsets[size_t(n)], qsizetype(offsets[size_t(n) + 1] - offsets[size_t(n)]));
-        return true;
-    }
-
-    // The Name column's text of one person, as fullName() gives it: a view of the pool, or of
-    // `text` for first and second name.
-    QStringView fullName(PersonBlock person, const SaveData &data, char16_t (&text)[kNameBuffer]) const
-    {
-        QStringView common;
-        if (person.commonNameId() != 65535 && lookUp(data.commonNameIndex, person.commonNameId(), common)
-            && !common.isEmpty())
-            return common;
-        qsizetype n = 0;
-        auto put = [&](const QList<qint32> &indexTable, qint32 id) {
-            QStringView part;
-            if (!lookUp(indexTable, id, part))
-                return;
-            const qsizetype size = std::min<qsizetype>(part.size(), 256);
-            std::copy_n(part.utf16(), size, text + n);
-            n += size;
-        };
-        put(data.firstNameIndex, person.firstNameId());
-        text[n++] = u' ';
-        put(data.secondNameIndex, person.secondNameId());
-        return QStringView(text, n);
-    }
-};
 
 void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock player, const SaveData &data,
              const NamePool &names);
@@ -166,8 +107,9 @@ void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock playe
 
     row.setInt(field::UID, person.uid());
     {
-        char16_t text[kNameBuffer];
-        row.setText(field::Name, names.fullName(person, data, text));
+        char16_t text[kRowNameUnits];
+        row.setText(field::Name, QStringView(text, rowName(person, data.firstNameIndex, data.commonNameIndex,
+                                                           data.secondNameIndex, names, text)));
     }
     const quint16 nation = person.nationId();
     if (nation >= data.nations.size())
@@ -202,123 +144,30 @@ void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock playe
     row.setText(field::PlayerOffset, QStringView(hex, offsetText(player.fileOffset, hex)));
 }
 
-// One person of a batch: where its blocks lie and the inputs that more than one column reads.
-struct BatchRow
-{
-    const quint8 *person;
-    const quint8 *player;
-    quint32 personAt;
-    quint32 playerAt;
-    qint64 born;   // Julian day
-    size_t index;  // the person's number
-};
-
-// True when the per-row path would store this person's row without an error; anything doubtful
-// goes that path, which stores the row or reports the error in its own words.
-bool plainRow(PersonBlock person, PlayerBlock player, const SaveData &data, qint64 &born)
+// True when the row-by-row way stores this person's row without an error; a row in doubt goes
+// that way, which reports the error in its own words.
+bool plainRow(PersonBlock person, PlayerBlock player, const SaveData &data)
 {
     if (person.nationId() >= data.nations.size())
         return false;
     const quint16 year = person.birthYear();
     if (year < 1 || year > 9999)
         return false;
-    const QDate date = birthday(year, person.birthDay());
-    if (!date.isValid())
-        return false;
-    born = date.toJulianDay();
     quint8 high = player.leftFoot() | player.rightFoot();   // byte fields read unsigned
     for (int i = 0; i < kPersonalityCount; ++i)
         high |= person.personality(i);
     return high < 0x80;
 }
 
-// The rows of a batch stored column by column: each column array is written in one sweep over
-// the batch, with the same values fillRow gives.
-void storeBatch(PlayerTable &table, PlayerTable::RowBuilder &row, const std::vector<BatchRow> &batch,
-                const SaveData &data, const NamePool &names)
+// True when `rows` rows can take every text column to its field's size without passing the
+// 4 Gi UTF-16 units a column holds.
+bool textsFit(const PlayerTable &table, qint64 rows)
 {
-    if (batch.empty())
-        return;
-    const int n = int(batch.size());
-    std::optional<PlayerTable::ColumnBatch> batchOut(std::in_place, table, n);
-    if (!batchOut->fits()) {
-        // Near the texts' limit: row by row, which says where the limit is passed.
-        batchOut.reset();
-        for (const BatchRow &b : batch)
-            appendPerson(row, b.index, PersonBlock{b.person, b.personAt}, PlayerBlock{b.player, b.playerAt},
-                         data, names);
-        return;
+    for (const FieldDef &f : table.fields()) {
+        if (f.type == FieldType::Text && rows * qint64(std::max(f.size, 0)) > qint64(std::numeric_limits<quint32>::max()))
+            return false;
     }
-    PlayerTable::ColumnBatch &out = *batchOut;
-    auto person = [&](int r) { return PersonBlock{batch[size_t(r)].person, batch[size_t(r)].personAt}; };
-    auto player = [&](int r) { return PlayerBlock{batch[size_t(r)].player, batch[size_t(r)].playerAt}; };
-
-    qint32 *uid = out.ints(field::UID);
-    for (int r = 0; r < n; ++r)
-        uid[r] = person(r).uid();
-    for (int r = 0; r < n; ++r) {
-        char16_t text[kNameBuffer];
-        out.appendText(field::Name, names.fullName(person(r), data, text));
-    }
-    for (int r = 0; r < n; ++r)
-        out.appendText(field::Nation, data.nations[person(r).nationId()]);
-    qint64 *days = out.days(field::Brithday);
-    for (int r = 0; r < n; ++r)
-        days[r] = batch[size_t(r)].born;
-    const QDate gameDate = data.gameDate;
-    qint32 *age = out.ints(field::Age);
-    for (int r = 0; r < n; ++r)
-        age[r] = ageAt(QDate::fromJulianDay(batch[size_t(r)].born), gameDate);
-    for (int r = 0; r < n; ++r) {
-        const qint32 club = person(r).clubId();
-        out.appendText(field::Club, club < 0 || club >= data.clubs.size() ? noneText() : data.clubs[club]);
-    }
-    for (int r = 0; r < n; ++r) {
-        const PlayerBlock p = player(r);
-        quint8 ratings[15];
-        for (int i = 0; i < 15; ++i)
-            ratings[i] = p.positionRating(i);
-        char16_t text[15 * 3];
-        out.appendText(field::Position, QStringView(text, positionSummary(ratings, text)));
-    }
-    qint32 *ca = out.ints(field::CA);
-    for (int r = 0; r < n; ++r)
-        ca[r] = player(r).ca();
-    qint32 *pa = out.ints(field::PA);
-    for (int r = 0; r < n; ++r)
-        pa[r] = player(r).pa();
-    for (int i = 0; i < kPersonalityCount; ++i) {
-        qint8 *col = out.bytes(field::FirstPersonality + i);
-        for (int r = 0; r < n; ++r)
-            col[r] = qint8(person(r).personality(i));
-    }
-    for (int i = 0; i < kAttributeCount; ++i) {
-        qint8 *col = out.bytes(field::FirstAttribute + i);
-        if (kScaled[i]) {
-            for (int r = 0; r < n; ++r)
-                col[r] = scaleAttribute(player(r).attribute(i), quint16(ca[r]));
-        } else {
-            for (int r = 0; r < n; ++r)
-                col[r] = player(r).attribute(i);
-        }
-    }
-    for (int i = 0; i < kPositionCount; ++i) {
-        qint8 *col = out.bytes(field::FirstPosition + i);
-        for (int r = 0; r < n; ++r)
-            col[r] = qint8(player(r).positionRating(i));
-    }
-    qint8 *left = out.bytes(field::LFoot);
-    qint8 *right = out.bytes(field::RFoot);
-    for (int r = 0; r < n; ++r) {
-        left[r] = qint8(player(r).leftFoot());
-        right[r] = qint8(player(r).rightFoot());
-    }
-    char16_t hex[8];
-    for (int r = 0; r < n; ++r)
-        out.appendText(field::PersonOffset, QStringView(hex, offsetText(batch[size_t(r)].personAt, hex)));
-    for (int r = 0; r < n; ++r)
-        out.appendText(field::PlayerOffset, QStringView(hex, offsetText(batch[size_t(r)].playerAt, hex)));
-    out.commit();
+    return true;
 }
 
 } // namespace
@@ -416,23 +265,40 @@ void assembleRows(const SaveData &data, PlayerTable &table, RunLog &log,
     log.timing(QStringLiteral("初始化数据库 %d"));
 
     PlayerTable::RowBuilder row(table);
-    const NamePool names(data.names);
+    // The rows are checked here, and their columns are worked out from the blocks when first
+    // read; an error keeps exactly the rows before it.
     const qint64 playerCount = qint64(data.playerCount());
-    int rows = 0;
+    size_t count = 0;
     for (size_t i = 0; i < data.personCount(); ++i) {
         const qint32 index = data.person(i).playerIndex();
-        rows += index >= 0 && index < playerCount;
+        count += index >= 0 && index < playerCount;
     }
-    table.reserve(rows);
+    if (!textsFit(table, qint64(count))) {
+        // Only the row-by-row way says where a text column passes its limit.
+        const NamePool names(data.names);
+        table.reserve(int(std::min<size_t>(count, size_t(std::numeric_limits<int>::max()))));
+        SuspendedControls controls(table);
+        for (size_t i = 0; i < data.personCount(); ++i) {
+            const PersonBlock person = data.person(i);
+            if (person.playerIndex() == -1)
+                continue;   // a non-player: no row
+            const std::optional<PlayerBlock> player = data.playerOf(person);
+            if (!player)
+                badPlayerIndex(i, person.fileOffset, person.playerIndex(), playerCount);
+            appendPerson(row, i, person, *player, data, names);
+        }
+        controls.release();
+        log.timing(QStringLiteral("加载数据库 %d"));
+        return;
+    }
+    std::vector<RowBlocks> rows;
+    rows.reserve(count);
     SuspendedControls controls(table);
-    // Rows go in batches, column by column; a person the batch cannot vouch for goes the
-    // row-by-row way after the rows before it are stored, so an error keeps exactly those.
-    constexpr size_t kBatchRows = 2048;
-    std::vector<BatchRow> batch;
-    batch.reserve(std::min<size_t>(kBatchRows, size_t(rows)));
-    auto store = [&] {
-        storeBatch(table, row, batch, data, names);
-        batch.clear();
+    auto keep = [&] {
+        if (rows.empty())
+            return;
+        const int n = int(rows.size());
+        table.setLazyRows(n, std::make_shared<SaveColumns>(data, std::move(rows)));
     };
     for (size_t i = 0; i < data.personCount(); ++i) {
         const PersonBlock person = data.person(i);
@@ -440,20 +306,23 @@ void assembleRows(const SaveData &data, PlayerTable &table, RunLog &log,
             continue;   // a non-player: no row
         const std::optional<PlayerBlock> player = data.playerOf(person);
         if (!player) {
-            store();
+            keep();
             badPlayerIndex(i, person.fileOffset, person.playerIndex(), playerCount);
         }
-        qint64 born = 0;
-        if (!plainRow(person, *player, data, born)) {
-            store();
-            appendPerson(row, i, person, *player, data, names);
-            continue;
+        if (!plainRow(person, *player, data)) {
+            // The row-by-row way on a table of its own gives the error in its words.
+            try {
+                PlayerTable scratch;
+                PlayerTable::RowBuilder check(scratch);
+                appendPerson(check, i, person, *player, data, NamePool(data.names));
+            } catch (...) {
+                keep();
+                throw;
+            }
         }
-        batch.push_back(BatchRow{person.b, player->b, person.fileOffset, player->fileOffset, born, i});
-        if (batch.size() == kBatchRows)
-            store();
+        rows.push_back(RowBlocks{person.fileOffset, player->fileOffset});
     }
-    store();
+    keep();
     controls.release();
     log.timing(QStringLiteral("加载数据库 %d"));
 }

@@ -44,8 +44,13 @@ struct PlayerTable::Impl
 {
     std::vector<FieldDef> fields;
     QHash<QString, int> byName;
-    std::vector<Column> columns;
+    // Mutable: a column of lazily built rows fills in when it is first read.
+    mutable std::vector<Column> columns;
     int rowCount = 0;
+    // The source of the columns not built yet (setLazyRows), and which those are.
+    mutable std::shared_ptr<const ColumnSource> source;
+    mutable std::vector<quint8> unbuilt;
+    mutable int unbuiltCount = 0;
     bool open = false;
 
     QString filterText;
@@ -76,7 +81,7 @@ struct PlayerTable::Impl
     // The integer, byte and date arrays are sized ahead (rows up to `capacity` are written by
     // index); only the first rowCount entries hold rows.
     size_t capacity = 0;
-    bool anyNulls = false;     // some column keeps a null array
+    mutable bool anyNulls = false;     // some column keeps a null array
 
     void growFixed(size_t rows)
     {
@@ -99,10 +104,39 @@ struct PlayerTable::Impl
             c.clear();
         capacity = 0;
         anyNulls = false;
+        source.reset();
+        unbuilt.assign(columns.size(), 0);
+        unbuiltCount = 0;
+    }
+
+    // Column `field`, built first when its rows are still with the source.
+    const Column &column(int field) const
+    {
+        if (Q_UNLIKELY(unbuiltCount > 0) && unbuilt[size_t(field)])
+            buildColumn(field);
+        return columns[size_t(field)];
+    }
+
+    void buildColumn(int field) const
+    {
+        Column &c = columns[size_t(field)];
+        c.clear();
+        source->build(field, c, rowCount);
+        anyNulls |= c.nullCount > 0;
+        unbuilt[size_t(field)] = 0;
+        // Once every column is built, the source and the save bytes behind it go.
+        if (--unbuiltCount == 0)
+            source.reset();
+    }
+
+    void buildAll() const
+    {
+        for (int f = 0; f < fieldCount() && unbuiltCount > 0; ++f)
+            column(f);
     }
 
     explicit Impl(std::vector<FieldDef> defs)
-        : fields(std::move(defs)), columns(fields.size()), order(fields.size())
+        : fields(std::move(defs)), columns(fields.size()), unbuilt(fields.size(), 0), order(fields.size())
     {
         for (size_t i = 0; i < fields.size(); ++i) {
             columns[i].type = fields[i].type;
@@ -146,7 +180,7 @@ struct PlayerTable::Impl
             listener();
     }
 
-    ColumnData columnData(int field) const { return columns[size_t(field)].view(); }
+    ColumnData columnData(int field) const { return column(field).view(); }
 
     const std::vector<int> &records() const
     {
@@ -156,6 +190,8 @@ struct PlayerTable::Impl
         std::iota(view.begin(), view.end(), 0);
         if (filtered && filter)
             filter->narrow(view, [this](int f) { return columnData(f); });
+        for (const SortKey &key : sortKeys)
+            column(key.field);
         if (!sortKeys.empty())
             order.sort(view, sortKeys, columns, rowCount);
         viewValid = true;

@@ -104,7 +104,8 @@ struct SaveData
     // Start of a load: empty the lists and release the buffer.
     // The game date keeps its value until the header sets it again.
     void clearForLoad();
-    // After the rows are built nothing reads the save again: frees the buffer and the lists.
+    // After the rows are built: lets go of the buffer and the lists (the table keeps its own
+    // share of them for the columns it has not built yet).
     // The game date, the walk position, clubSectionEnd and source stay.
     void releaseSaveBytes();
 

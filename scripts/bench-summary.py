@@ -5,12 +5,16 @@ import json, os, statistics, sys
 out, sides = sys.argv[1], sys.argv[2:]
 
 
-def medians(path):
+def medians(path, counter=None):
     if not os.path.exists(path):
         return {}
     runs = {}
     for b in json.load(open(path))['benchmarks']:
-        if b.get('run_type') == 'aggregate':
+        if b.get('run_type') == 'aggregate' or b.get('error_occurred'):
+            continue
+        if counter:
+            if counter in b:
+                runs.setdefault(b['run_name'], []).append(b[counter])
             continue
         scale = {'ns': 1e-6, 'us': 1e-3, 'ms': 1.0, 's': 1e3}[b.get('time_unit', 'ns')]
         runs.setdefault(b['run_name'], []).append(b['real_time'] * scale)
@@ -29,7 +33,9 @@ print(f'{"":58s}' + ''.join(f'{s:>16s}' for s in sides))
 ms = lambda v: f'{v:.1f} ms'
 x = lambda v: f'{v:.2f}x'
 res = {s: {**medians(f'{out}/{s}-walk.json'), **{'load:' + k: v for k, v in medians(f'{out}/{s}-load.json').items()},
-           **medians(f'{out}/{s}-window.json')} for s in sides}
+           **medians(f'{out}/{s}-window.json'), **medians(f'{out}/{s}-export.json'),
+           **medians(f'{out}/{s}-progress.json'),
+           **{'ratio:' + k: v for k, v in medians(f'{out}/{s}-progress.json', 'ratio').items()}} for s in sides}
 g = lambda s, k: res[s].get(k)
 row('one-request read of the 100k save (bench_walk)', [g(s, 'BM_FileReadOneRequest') for s in sides], ms)
 row('walk over bytes (older trees copy the blocks here)', [g(s, 'BM_WalkBuffer') for s in sides], ms)
@@ -44,6 +50,17 @@ row('CSV of all 70 columns (bytes in memory)', [g(s, 'load:BM_CsvBytesAllColumns
 row('read into fresh memory (bench_window)', [g(s, 'BM_ReadIntoFreshMemory') for s in sides], ms)
 row('window: 确认 to painted grid', [g(s, 'BM_WindowConfirmToPaintedGrid') for s in sides], ms)
 row('  window / fresh read', [ratio(g(s, 'BM_WindowConfirmToPaintedGrid'), g(s, 'BM_ReadIntoFreshMemory')) for s in sides], x)
+row('one write of the 70-column CSV bytes (bench_export)', [g(s, 'BM_OneWrite/all_columns:1') for s in sides], ms)
+row('CSV of all 70 columns to a file', [g(s, 'BM_CsvFile/all_columns:1') for s in sides], ms)
+row('  CSV file / one write of its bytes', [ratio(g(s, 'BM_CsvFile/all_columns:1'), g(s, 'BM_OneWrite/all_columns:1')) for s in sides], x)
+row('xlsx of the default view to a file', [g(s, 'BM_XlsxFile/all_columns:0') for s in sides], ms)
+row('  xlsx / CSV file of the default view', [ratio(g(s, 'BM_XlsxFile/all_columns:0'), g(s, 'BM_CsvFile/all_columns:0')) for s in sides], x)
+row('xlsx of all 70 columns to a file', [g(s, 'BM_XlsxFile/all_columns:1') for s in sides], ms)
+row('  xlsx / CSV file of all 70 columns', [ratio(g(s, 'BM_XlsxFile/all_columns:1'), g(s, 'BM_CsvFile/all_columns:1')) for s in sides], x)
+row('load of the later save alone (bench_progress)', [g(s, 'BM_LoadLaterAlone') for s in sides], ms)
+row('progress of two saves', [g(s, 'BM_ProgressOfTwoSaves') for s in sides], ms)
+row('  progress / one load', [ratio(g(s, 'BM_ProgressOfTwoSaves'), g(s, 'BM_LoadLaterAlone')) for s in sides], x)
+row('  progress peak memory / one load\'s', [g(s, 'ratio:BM_PeakMemory/iterations:1') for s in sides], x)
 
 procs = {}
 path = f'{out}/processes.tsv'

@@ -309,6 +309,37 @@ TEST(CsvExport, Utf8WithReplacementForBrokenTextAndOptionalBom)
 
 // --------------------------------------------------------------------------------------------- BIFF
 
+TEST(CsvExport, StreamedChunksAreTheBytesInOrder)
+{
+    // Several MiB, so the lines go out in more than one chunk.
+    PlayerTable table({FieldDef{u"T"_s, FieldType::Text, 200, false}, FieldDef{u"N"_s, FieldType::Integer, 0, false}});
+    PlayerTable::RowBuilder row(table);
+    for (int r = 0; r < 30000; ++r) {
+        row.setText(0, QString(150, QChar(u'a' + r % 26)));
+        row.setInt(1, r);
+        row.commit();
+    }
+    table.setSortText(u"N:D"_s);
+    const ExportOptions options{std::vector<bool>(2, true), true, {}};
+    const QByteArray whole = csvBytes(table, options);
+    ASSERT_GT(whole.size(), 4 << 20);
+    QByteArray streamed;
+    int chunks = 0;
+    writeCsv(table, options, [&](const char *data, qsizetype size) {
+        streamed.append(data, size);
+        ++chunks;
+    });
+    EXPECT_GT(chunks, 1);
+    EXPECT_EQ(streamed, whole);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"t.csv"_s);
+    exportCsv(table, path, options, ProtectedFiles{});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), whole);
+}
+
 TEST(BiffExport, TitleRowRecordsByteExact)
 {
     PlayerTable table;

@@ -84,6 +84,20 @@ TEST(AttributeScale, FollowsTheSameStepsOutsideTheGameRange)
     EXPECT_EQ(countMismatches(cas), 0);
 }
 
+TEST(AttributeScale, TheTableGivesTheStepsForEveryCaAndEveryRawByte)
+{
+    int mismatches = 0;
+    for (int ca = 0; ca <= 0xFFFF; ++ca) {
+        for (int raw = -128; raw <= 127; ++raw) {
+            const int got = scaleAttribute(qint8(raw), quint16(ca));
+            const int want = scaleAttributeSteps(qint8(raw), quint16(ca));
+            if (got != want && ++mismatches <= 5)
+                ADD_FAILURE() << "CA " << ca << ", raw " << raw << ": got " << got << ", want " << want;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(AttributeScale, NonNegativeRawGivesFourToThirtyTwoOverTheGameRange)
 {
     int low = 1000, high = -1000;

@@ -1,0 +1,186 @@
+#include "SaveColumns.h"
+
+#include "AttributeScale.h"
+#include "RowAssembly.h"
+#include "Schema.h"
+
+namespace kestrel {
+
+NamePool::NamePool(const QStringList &names)
+{
+    qsizetype total = 0;
+    for (const QString &n : names)
+        total += n.size();
+    chars.reserve(size_t(total));
+    offsets.reserve(size_t(names.size()) + 1);
+    offsets.push_back(0);
+    for (const QString &n : names) {
+        chars.insert(chars.end(), n.utf16(), n.utf16() + n.size());
+        offsets.push_back(quint32(chars.size()));
+    }
+}
+
+qsizetype rowName(PersonBlock person, const QList<qint32> &firstNameIndex, const QList<qint32> &commonNameIndex,
+                  const QList<qint32> &secondNameIndex, const NamePool &names, char16_t (&text)[kRowNameUnits])
+{
+    QStringView common;
+    // 65535 over the whole field: -1 (all bits set) is an ordinary, out-of-range id.
+    if (person.commonNameId() != 65535 && names.lookUp(commonNameIndex, person.commonNameId(), common)
+        && !common.isEmpty()) {
+        const qsizetype n = std::min<qsizetype>(common.size(), kRowNameUnits);
+        std::copy_n(common.utf16(), n, text);
+        return n;
+    }
+    QStringView first, second;
+    const bool hasFirst = names.lookUp(firstNameIndex, person.firstNameId(), first);
+    const bool hasSecond = names.lookUp(secondNameIndex, person.secondNameId(), second);
+    qsizetype n = 0;
+    auto put = [&](bool has, QStringView s) {
+        if (!has)
+            return;
+        const qsizetype size = std::min<qsizetype>(s.size(), 256);   // names are at most 255 bytes
+        std::copy_n(s.utf16(), size, text + n);
+        n += size;
+    };
+    put(hasFirst, first);
+    text[n++] = u' ';
+    put(hasSecond, second);
+    return n;
+}
+
+SaveColumns::SaveColumns(const SaveData &data, std::vector<RowBlocks> rows)
+    : m_bytes(data.buffer), m_storage(data.storage), m_names(data.names), m_firstNameIndex(data.firstNameIndex),
+      m_commonNameIndex(data.commonNameIndex), m_secondNameIndex(data.secondNameIndex),
+      m_nations(data.nations), m_clubs(data.clubs), m_gameDate(data.gameDate), m_rows(std::move(rows))
+{
+}
+
+SaveColumns::~SaveColumns() = default;
+
+const NamePool &SaveColumns::names() const
+{
+    if (!m_pool)
+        m_pool = std::make_unique<NamePool>(m_names);
+    return *m_pool;
+}
+
+void SaveColumns::build(int field, Column &c, int rows) const
+{
+    const auto *bytes = reinterpret_cast<const quint8 *>(m_bytes.constData());
+    const size_t n = std::min(size_t(std::max(rows, 0)), m_rows.size());
+    auto person = [&](size_t r) { return PersonBlock{bytes + m_rows[r].person, m_rows[r].person}; };
+    auto player = [&](size_t r) { return PlayerBlock{bytes + m_rows[r].player, m_rows[r].player}; };
+    auto texts = [&](auto text) {
+        c.offsets.reserve(n + 1);
+        for (size_t r = 0; r < n; ++r)
+            c.appendText(text(r));
+    };
+    auto ints = [&](auto value) {
+        c.ints.resize(n);
+        for (size_t r = 0; r < n; ++r)
+            c.ints[r] = qint32(value(r));
+    };
+    auto byteValues = [&](auto value) {
+        c.bytes.resize(n);
+        for (size_t r = 0; r < n; ++r)
+            c.bytes[r] = qint8(value(r));
+    };
+    auto born = [&](size_t r) { return birthday(person(r).birthYear(), person(r).birthDay()); };
+
+    if (field >= field::FirstPersonality && field < field::FirstPersonality + kPersonalityCount) {
+        const int i = field - field::FirstPersonality;
+        byteValues([&](size_t r) { return person(r).personality(i); });
+        return;
+    }
+    if (field >= field::FirstAttribute && field < field::FirstAttribute + kAttributeCount) {
+        const int i = field - field::FirstAttribute;
+        if (kScaledAttributes[size_t(i)])
+            byteValues([&](size_t r) { return scaleAttribute(player(r).attribute(i), player(r).ca()); });
+        else
+            byteValues([&](size_t r) { return player(r).attribute(i); });
+        return;
+    }
+    if (field >= field::FirstPosition && field < field::FirstPosition + kPositionCount) {
+        const int i = field - field::FirstPosition;
+        byteValues([&](size_t r) { return player(r).positionRating(i); });
+        return;
+    }
+    switch (field) {
+    case field::UID:
+        ints([&](size_t r) { return person(r).uid(); });
+        break;
+    case field::Name: {
+        const NamePool &pool = names();
+        char16_t text[kRowNameUnits];
+        texts([&](size_t r) {
+            return QStringView(text, rowName(person(r), m_firstNameIndex, m_commonNameIndex, m_secondNameIndex,
+                                             pool, text));
+        });
+        break;
+    }
+    case field::Nation:
+        texts([&](size_t r) { return QStringView(m_nations[person(r).nationId()]); });
+        break;
+    case field::Brithday: {
+        c.days.resize(n);
+        for (size_t r = 0; r < n; ++r) {
+            const QDate date = born(r);
+            if (date.isValid()) {
+                c.days[r] = date.toJulianDay();
+                continue;
+            }
+            // A birthday past the last date there is: null, as the row-by-row way stores it.
+            if (c.nulls.empty())
+                c.nulls.resize(n, 0);
+            c.nulls[r] = 1;
+            ++c.nullCount;
+            c.days[r] = QDate().toJulianDay();
+        }
+        break;
+    }
+    case field::Age:
+        ints([&](size_t r) { return ageAt(born(r), m_gameDate); });
+        break;
+    case field::Club: {
+        static const QString none = QStringLiteral("None");
+        texts([&](size_t r) {
+            const qint32 club = person(r).clubId();
+            return QStringView(club < 0 || club >= m_clubs.size() ? none : m_clubs[club]);
+        });
+        break;
+    }
+    case field::Position: {
+        char16_t text[45];
+        texts([&](size_t r) {
+            quint8 ratings[15];
+            for (int i = 0; i < 15; ++i)
+                ratings[i] = player(r).positionRating(i);
+            return QStringView(text, positionSummary(ratings, text));
+        });
+        break;
+    }
+    case field::CA:
+        ints([&](size_t r) { return player(r).ca(); });
+        break;
+    case field::PA:
+        ints([&](size_t r) { return player(r).pa(); });
+        break;
+    case field::LFoot:
+        byteValues([&](size_t r) { return player(r).leftFoot(); });
+        break;
+    case field::RFoot:
+        byteValues([&](size_t r) { return player(r).rightFoot(); });
+        break;
+    case field::PersonOffset:
+    case field::PlayerOffset: {
+        char16_t hex[8];
+        const bool ofPerson = field == field::PersonOffset;
+        texts([&](size_t r) { return QStringView(hex, offsetText(ofPerson ? m_rows[r].person : m_rows[r].player, hex)); });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace kestrel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Columns.h"
+#include "savefile/SaveData.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace kestrel {
+
+// The name table as one pool of UTF-16 units with an offset per name, made once per load: a row
+// looks up three names at random, and a compact pool keeps those reads in cache where the
+// separately allocated strings of the list do not.
+struct NamePool
+{
+    std::vector<char16_t> chars;
+    std::vector<quint32> offsets;
+
+    explicit NamePool(const QStringList &names);
+
+    // The name behind one name id through an index table; false for an id or name-table index
+    // out of range.
+    bool lookUp(const QList<qint32> &indexTable, qint32 id, QStringView &name) const
+    {
+        if (id < 0 || id >= indexTable.size())
+            return false;
+        const qint32 n = indexTable[id];
+        if (n < 0 || size_t(n) + 1 >= offsets.size())
+            return false;
+        name = QStringView(chars.data() + offsets[size_t(n)], qsizetype(offsets[size_t(n) + 1] - offsets[size_t(n)]));
+        return true;
+    }
+};
+
+// The name a person's row shows, into `text`: the common name when its id is not 65535 and it
+// is not empty, else the first name, a space and the second name (each left out when its id
+// has no name). Returns the length.
+inline constexpr qsizetype kRowNameUnits = 2 * 256 + 1;
+qsizetype rowName(PersonBlock person, const QList<qint32> &firstNameIndex, const QList<qint32> &commonNameIndex,
+                  const QList<qint32> &secondNameIndex, const NamePool &names, char16_t (&text)[kRowNameUnits]);
+
+// Where one row's blocks lie in the save's bytes.
+struct RowBlocks
+{
+    quint32 person;
+    quint32 player;
+};
+
+// The columns of a loaded save, worked out from its blocks when each is first read. It keeps
+// the save's bytes, the lists and the rows' block offsets (shared, not copied) for as long as a
+// column is still to be built. The rows must be ones the row assembly accepted: a nation with
+// a name, a birth year of 1..9999, personality and foot bytes below 128.
+class SaveColumns : public ColumnSource
+{
+public:
+    SaveColumns(const SaveData &data, std::vector<RowBlocks> rows);
+    ~SaveColumns() override;
+
+    void build(int field, Column &column, int rows) const override;
+
+private:
+    const NamePool &names() const;
+
+    QByteArray m_bytes;
+    std::shared_ptr<void> m_storage;   // the memory behind m_bytes when the load read it itself
+    QStringList m_names;
+    QList<qint32> m_firstNameIndex, m_commonNameIndex, m_secondNameIndex;
+    QStringList m_nations;
+    QStringList m_clubs;
+    QDate m_gameDate;
+    std::vector<RowBlocks> m_rows;
+    mutable std::unique_ptr<NamePool> m_pool;   // made when the names are first built
+};
+
+} // namespace kestrel

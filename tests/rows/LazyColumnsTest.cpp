@@ -1,0 +1,128 @@
+// The columns of a loaded save are worked out when first read. Read in any order, through the
+// sort, the filter and the cells, they hold what building every column at once gives.
+#include "playertable/LoadPath.h"
+#include "playertable/RowAssembly.h"
+#include "SaveGen.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace kestrel;
+namespace sg = kestrel::savegen;
+
+namespace {
+
+struct Loaded
+{
+    SaveData data;
+    PlayerTable table;
+};
+
+std::unique_ptr<Loaded> load(const QString &path)
+{
+    auto l = std::make_unique<Loaded>();
+    RunLog log([] { return quint32(0); });
+    loadPlayers(path, l->data, l->table, log);
+    return l;
+}
+
+QString savePath(QTemporaryDir &dir, const sg::SaveRecipe &recipe)
+{
+    const QString path = dir.filePath(QStringLiteral("s.sav"));
+    EXPECT_TRUE(sg::writeFile(path, sg::writeSave(recipe)));
+    return path;
+}
+
+} // namespace
+
+TEST(LazyColumns, EveryCellOfALargeSaveEqualsAllColumnsBuiltAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = savePath(dir, sg::largeRecipe(200000, 100000, 5));
+    const auto all = load(path);
+    all->table.buildColumns();
+    const auto lazy = load(path);
+    PlayerTable &t = lazy->table;
+    ASSERT_EQ(t.rowCount(), 100000);
+    for (int f = 0; f < kFieldCount; ++f)
+        EXPECT_FALSE(t.columnBuilt(f)) << f;
+
+    // What a user does first builds only the columns it reads.
+    t.setSortKeys({SortKey{field::Name, true}});
+    t.setFilterText(QStringLiteral("CA >= 120 and Nation <> ''"));
+    t.setFiltered(true);
+    EXPECT_GT(t.recordCount(), 0);
+    for (int f = 0; f < kFieldCount; ++f)
+        EXPECT_EQ(t.columnBuilt(f), f == field::Name || f == field::CA || f == field::Nation) << f;
+    EXPECT_EQ(t.records(), [&] {
+        all->table.setSortKeys({SortKey{field::Name, true}});
+        all->table.setFilterText(QStringLiteral("CA >= 120 and Nation <> ''"));
+        all->table.setFiltered(true);
+        return all->table.records();
+    }());
+
+    // The rest, last field first, through the cells.
+    for (int f = kFieldCount - 1; f >= 0; --f) {
+        SCOPED_TRACE(all->table.field(f).name.toStdString());
+        for (int r = 0; r < t.rowCount(); ++r) {
+            ASSERT_EQ(t.isNull(r, f), all->table.isNull(r, f)) << r;
+            ASSERT_EQ(t.valueText(r, f), all->table.valueText(r, f)) << r;
+        }
+    }
+}
+
+TEST(LazyColumns, CellsAreTheRowByRowValues)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = savePath(dir, sg::largeRecipe(4000, 2000, 9));
+    SaveData data;
+    PlayerTable table;
+    std::vector<RowValues> expected;
+    RunLog log([] { return quint32(0); });
+    LoadHooks hooks;
+    hooks.rowsBuilt = [&](const SaveData &d) {
+        for (size_t i = 0; i < d.personCount(); ++i) {
+            const PersonBlock person = d.person(i);
+            if (person.playerIndex() != -1)
+                expected.push_back(buildRow(person, *d.playerOf(person), d));
+        }
+    };
+    loadPlayers(path, data, table, log, hooks);
+    ASSERT_EQ(size_t(table.rowCount()), expected.size());
+    PlayerTable reference;
+    for (const RowValues &row : expected)
+        reference.appendRow(row);
+    for (int f = kFieldCount - 1; f >= 0; --f)
+        for (int r = 0; r < table.rowCount(); ++r) {
+            ASSERT_EQ(table.isNull(r, f), reference.isNull(r, f)) << r << ' ' << f;
+            ASSERT_EQ(table.valueText(r, f), reference.valueText(r, f)) << r << ' ' << f;
+        }
+}
+
+TEST(LazyColumns, AnAppendedRowBuildsTheOthersFirst)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = savePath(dir, sg::largeRecipe(400, 200, 3));
+    const auto built = load(path);
+    built->table.buildColumns();
+    const auto lazy = load(path);
+    RowValues first;
+    for (int f = 0; f < kFieldCount; ++f) {
+        switch (built->table.field(f).type) {
+        case FieldType::Integer:
+        case FieldType::Byte: first[size_t(f)] = qint64(built->table.intValue(0, f)); break;
+        case FieldType::Text: first[size_t(f)] = built->table.textValue(0, f); break;
+        case FieldType::DateTime: first[size_t(f)] = built->table.dateValue(0, f); break;
+        }
+    }
+    lazy->table.appendRow(first);
+    built->table.appendRow(first);
+    ASSERT_EQ(lazy->table.rowCount(), built->table.rowCount());
+    for (int r = 0; r < lazy->table.rowCount(); ++r)
+        for (int f = 0; f < kFieldCount; ++f)
+            ASSERT_EQ(lazy->table.valueText(r, f), built->table.valueText(r, f)) << r << ' ' << f;
+}
