@@ -22,8 +22,9 @@ struct LoadHooks
 // assembleRows(). Returns false when `path` is empty. Throws SaveError (the walk ended early),
 // RowError or TableError (a row could not be built); what was kept or appended stays.
 // Load completion (widths, visibility, filter, sort) is the caller's. The blocks are read where
-// they lie in the buffer and, once every row is built, data.releaseSaveBytes() frees the buffer
-// and the lists: only the game date, the walk position, clubSectionEnd and source stay. After an
+// they lie in the buffer and, once every row is checked, data.releaseSaveBytes() lets go of the
+// buffer and the lists (the table's columns not built yet keep their own share): only the game
+// date, the walk position, clubSectionEnd and source stay. After an
 // error everything read so far stays.
 bool loadPlayers(const QString &path, SaveData &data, PlayerTable &table, RunLog &log,
                  const LoadHooks &hooks = {});
