@@ -272,7 +272,7 @@ std::vector<int> rowsPassing(const PlayerTable &table, const QString &filter)
     const auto expression = FilterExpression::parse(filter);
     std::vector<int> rows(size_t(table.rowCount()));
     std::iota(rows.begin(), rows.end(), 0);
-    expression->narrow(rows, [&table](int f) { return table.columnData(f); });
+    expression->narrow(rows, table.columnLookup());
     return rows;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QStringView>
 #include <algorithm>
+#include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace kestrel {
@@ -71,6 +73,27 @@ struct Column
     ColumnData view() const;
 };
 
+// How the filter reads a table's columns: the column itself, and whether it can hold a null
+// at all (a `like '%'` asks only that, so a column that holds none is never read for it).
+// A plain function of the field converts to it, with every column taken as maybe holding nulls.
+struct ColumnLookup
+{
+    std::function<ColumnData(int field)> column;
+    std::function<bool(int field)> canHoldNull;
+
+    ColumnLookup(std::function<ColumnData(int field)> column, std::function<bool(int field)> canHoldNull)
+        : column(std::move(column)), canHoldNull(std::move(canHoldNull))
+    {
+    }
+    template <typename F>
+        requires std::is_invocable_r_v<ColumnData, F, int>
+    ColumnLookup(F column) : column(std::move(column))
+    {
+    }
+
+    bool mayHoldNull(int field) const { return !canHoldNull || canHoldNull(field); }
+};
+
 // Works out the columns of rows whose values are built when a column is first read
 // (PlayerTable::setLazyRows): the load keeps where each row's blocks lie, and only the columns
 // that are filtered on, sorted by, shown or written are ever decoded.
@@ -82,6 +105,8 @@ public:
     // integer, byte and date arrays sized to `rows`, the texts appended in row order, and the
     // null array with nullCount when a cell is null. Never throws for rows the source accepted.
     virtual void build(int field, Column &column, int rows) const = 0;
+    // False when no row of the field is null, known without building the column.
+    virtual bool mayHoldNull(int field) const = 0;
 };
 
 } // namespace kestrel

@@ -313,7 +313,7 @@ struct FilterExpression::Node
     {
         switch (kind) {
         case Kind::IntCompare: {
-            const ColumnData col = columns(field);
+            const ColumnData col = columns.column(field);
             if (col.type == FieldType::Byte)
                 keepCompared(rows, col.bytes, col.nulls, cmp, number);
             else
@@ -321,7 +321,7 @@ struct FilterExpression::Node
             return;
         }
         case Kind::TextCompare: {
-            const ColumnData col = columns(field);
+            const ColumnData col = columns.column(field);
             const QStringView value(text);
             const Cmp op = cmp;
             keepIf(rows, TextColumn{col}, col.nulls,
@@ -329,15 +329,16 @@ struct FilterExpression::Node
             return;
         }
         case Kind::Like: {
-            const ColumnData col = columns(field);
             if (like->matchesAll()) {
-                // '%' alone (or '%%'): every text passes, nulls don't; "not like" keeps none
+                // '%' alone (or '%%'): every text passes, nulls don't; "not like" keeps none. A
+                // column that holds no null is not read at all.
                 if (negated)
                     rows.clear();
-                else
-                    removeNulls(rows, col.nulls);
+                else if (columns.mayHoldNull(field))
+                    removeNulls(rows, columns.column(field).nulls);
                 return;
             }
+            const ColumnData col = columns.column(field);
             const LikePattern &p = *like;
             if (negated)
                 keepIf(rows, TextColumn{col}, col.nulls, [&p](QStringView s) { return !p.matches(s); });

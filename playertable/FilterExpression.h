@@ -13,8 +13,6 @@
 
 namespace kestrel {
 
-using ColumnLookup = std::function<ColumnData(int field)>;
-
 // A parsed filter expression of the player table: comparisons of a field with a literal, `like`
 // with a '%' pattern, and/or/not and parentheses. Parsing throws FilterError with the character
 // position (from 1) of the fault; evaluation cannot fail.

@@ -296,6 +296,11 @@ ColumnData PlayerTable::columnData(int field) const
     return d->columnData(field);
 }
 
+ColumnLookup PlayerTable::columnLookup() const
+{
+    return d->lookup();
+}
+
 const std::vector<int> &PlayerTable::records() const
 {
     return d->records();

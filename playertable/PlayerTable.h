@@ -235,6 +235,9 @@ public:
     // lets a caller count another expression's rows without touching this table's filter.
     // Valid until the table changes.
     ColumnData columnData(int field) const;
+    // The columns as FilterExpression::narrow reads them: a `like '%'` on a column that holds no
+    // null reads nothing. Valid until the table changes.
+    ColumnLookup columnLookup() const;
 
     // --- cursor over the records
     void first();

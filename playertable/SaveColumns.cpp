@@ -64,6 +64,11 @@ const NamePool &SaveColumns::names() const
     return *m_pool;
 }
 
+bool SaveColumns::mayHoldNull(int field) const
+{
+    return field == field::Brithday;
+}
+
 void SaveColumns::build(int field, Column &c, int rows) const
 {
     const auto *bytes = reinterpret_cast<const quint8 *>(m_bytes.constData());

@@ -61,6 +61,8 @@ public:
     ~SaveColumns() override;
 
     void build(int field, Column &column, int rows) const override;
+    // Only a birthday past the last date there is comes out null.
+    bool mayHoldNull(int field) const override;
 
 private:
     const NamePool &names() const;

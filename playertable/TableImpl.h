@@ -182,6 +182,18 @@ struct PlayerTable::Impl
 
     ColumnData columnData(int field) const { return column(field).view(); }
 
+    bool mayHoldNull(int field) const
+    {
+        if (unbuiltCount > 0 && unbuilt[size_t(field)])
+            return source->mayHoldNull(field);
+        return columns[size_t(field)].nullCount > 0;
+    }
+
+    ColumnLookup lookup() const
+    {
+        return ColumnLookup([this](int f) { return columnData(f); }, [this](int f) { return mayHoldNull(f); });
+    }
+
     const std::vector<int> &records() const
     {
         if (viewValid)
@@ -189,7 +201,7 @@ struct PlayerTable::Impl
         view.resize(size_t(rowCount));
         std::iota(view.begin(), view.end(), 0);
         if (filtered && filter)
-            filter->narrow(view, [this](int f) { return columnData(f); });
+            filter->narrow(view, lookup());
         for (const SortKey &key : sortKeys)
             column(key.field);
         if (!sortKeys.empty())

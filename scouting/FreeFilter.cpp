@@ -164,7 +164,7 @@ FilterCounter::FilterCounter(const PlayerTable &table, const QString &panelExpre
     m_panelRows.resize(size_t(table.rowCount()));
     std::iota(m_panelRows.begin(), m_panelRows.end(), 0);
     try {
-        FilterExpression::parse(panelExpression)->narrow(m_panelRows, [this](int f) { return m_table.columnData(f); });
+        FilterExpression::parse(panelExpression)->narrow(m_panelRows, m_table.columnLookup());
     } catch (const FilterError &) {
         m_panelRows.clear();   // a panel text the table refuses lets nothing through
     }
@@ -181,7 +181,7 @@ int FilterCounter::count(const QString &free)
         return -1;
     }
     m_scratch = m_panelRows;
-    expression->narrow(m_scratch, [this](int f) { return m_table.columnData(f); });
+    expression->narrow(m_scratch, m_table.columnLookup());
     return int(m_scratch.size());
 }
 

@@ -81,7 +81,7 @@ std::vector<Match> findSimilar(const PlayerTable &table, const Spread &spread, c
     std::vector<int> candidates(size_t(rows), 0);
     std::iota(candidates.begin(), candidates.end(), 0);
     if (!query.filter.trimmed().isEmpty())
-        filter->narrow(candidates, [&table](int f) { return table.columnData(f); });
+        filter->narrow(candidates, table.columnLookup());
     std::erase(candidates, query.targetRow);
 
     const int n = spread.valueCount();

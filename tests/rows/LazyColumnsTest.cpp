@@ -1,6 +1,7 @@
 // The columns of a loaded save are worked out when first read. Read in any order, through the
 // sort, the filter and the cells, they hold what building every column at once gives.
 #include "playertable/LoadPath.h"
+#include "playertable/PanelFilter.h"
 #include "playertable/RowAssembly.h"
 #include "SaveGen.h"
 
@@ -71,6 +72,25 @@ TEST(LazyColumns, EveryCellOfALargeSaveEqualsAllColumnsBuiltAtOnce)
             ASSERT_EQ(t.valueText(r, f), all->table.valueText(r, f)) << r;
         }
     }
+}
+
+TEST(LazyColumns, ThePanelAtStartAndThePaSortReadNoTextColumn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = savePath(dir, sg::largeRecipe(4000, 2000, 4));
+    const auto all = load(path);
+    all->table.buildColumns();
+    const auto lazy = load(path);
+    for (PlayerTable *t : {&all->table, &lazy->table}) {
+        t->setFilterText(defaultPanelExpression());
+        t->setFiltered(true);
+        t->setSortText(QStringLiteral("PA:D"));
+    }
+    EXPECT_EQ(lazy->table.records(), all->table.records());
+    EXPECT_GT(lazy->table.recordCount(), 0);
+    for (int f : {field::Name, field::Nation, field::Club, field::Position, field::PersonOffset})
+        EXPECT_FALSE(lazy->table.columnBuilt(f)) << f;
 }
 
 TEST(LazyColumns, CellsAreTheRowByRowValues)
