@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -101,10 +102,12 @@ class ColumnSource
 {
 public:
     virtual ~ColumnSource() = default;
-    // Fills `column` (empty; its type and size set) with the values of rows 0..rows-1: the
-    // integer, byte and date arrays sized to `rows`, the texts appended in row order, and the
-    // null array with nullCount when a cell is null. Never throws for rows the source accepted.
-    virtual void build(int field, Column &column, int rows) const = 0;
+    // Fills each of `columns` (empty; type and size set), the column of the field beside it in
+    // `fields`, with the values of rows 0..rows-1: the integer, byte and date arrays sized to
+    // `rows`, the texts appended in row order, and the null array with nullCount when a cell is
+    // null. Columns asked for together are built together. Never throws for rows the source
+    // accepted.
+    virtual void build(std::span<const int> fields, std::span<Column *const> columns, int rows) const = 0;
     // False when no row of the field is null, known without building the column.
     virtual bool mayHoldNull(int field) const = 0;
 };

@@ -309,6 +309,26 @@ struct FilterExpression::Node
     bool negated = false;   // "not like"
     std::vector<std::unique_ptr<Node>> children;
 
+    void fieldsRead(std::vector<int> &out, const ColumnLookup &columns) const
+    {
+        switch (kind) {
+        case Kind::IntCompare:
+        case Kind::TextCompare:
+            out.push_back(field);
+            return;
+        case Kind::Like:
+            if (!like->matchesAll() || (!negated && columns.mayHoldNull(field)))
+                out.push_back(field);
+            return;
+        case Kind::And:
+        case Kind::Or:
+        case Kind::Not:
+            for (const auto &c : children)
+                c->fieldsRead(out, columns);
+            return;
+        }
+    }
+
     void narrow(std::vector<int> &rows, const ColumnLookup &columns) const
     {
         switch (kind) {
@@ -695,6 +715,14 @@ std::unique_ptr<FilterExpression> FilterExpression::parse(const QString &text,
     Parser parser(tokenize(text), fields);
     e->m_root = parser.parseAll();
     return e;
+}
+
+std::vector<int> FilterExpression::fieldsRead(const ColumnLookup &columns) const
+{
+    std::vector<int> fields;
+    if (m_root)
+        m_root->fieldsRead(fields, columns);
+    return fields;
 }
 
 void FilterExpression::narrow(std::vector<int> &rows, const ColumnLookup &columns) const

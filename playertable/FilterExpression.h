@@ -30,6 +30,8 @@ public:
     // Keeps the rows of `rows` (ascending row numbers) that pass, in their order. Works column
     // by column: an `and` narrows the set condition by condition.
     void narrow(std::vector<int> &rows, const ColumnLookup &columns) const;
+    // The fields whose columns narrow() reads (so a table can build them together first).
+    std::vector<int> fieldsRead(const ColumnLookup &columns) const;
 
 private:
     FilterExpression();

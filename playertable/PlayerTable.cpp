@@ -284,6 +284,11 @@ void PlayerTable::buildColumns() const
     d->buildAll();
 }
 
+void PlayerTable::buildColumns(std::span<const int> fields) const
+{
+    d->buildColumns(fields);
+}
+
 bool PlayerTable::columnBuilt(int field) const
 {
     return field >= 0 && field < d->fieldCount() && !d->unbuilt[size_t(field)];

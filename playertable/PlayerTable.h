@@ -192,6 +192,9 @@ public:
     void setLazyRows(int rows, std::shared_ptr<const ColumnSource> source);
     // Builds every column still with its source (then the source is let go).
     void buildColumns() const;
+    // Builds those of `fields` still with the source, together: one pass over the rows' blocks
+    // for all of them (the filter, the sort and the writers ask so).
+    void buildColumns(std::span<const int> fields) const;
     // False while the column's rows are still with the source.
     bool columnBuilt(int field) const;
 

@@ -300,7 +300,16 @@ void assembleRows(const SaveData &data, PlayerTable &table, RunLog &log,
         const int n = int(rows.size());
         table.setLazyRows(n, std::make_shared<SaveColumns>(data, std::move(rows)));
     };
-    for (size_t i = 0; i < data.personCount(); ++i) {
+    // The players lie in another order than their persons: each check's read of a player block
+    // is asked for some persons ahead.
+    constexpr size_t kAhead = 16;
+    const size_t persons = data.personCount();
+    for (size_t i = 0; i < persons; ++i) {
+        if (i + kAhead < persons) {
+            const qint32 ahead = data.person(i + kAhead).playerIndex();
+            if (ahead >= 0 && ahead < playerCount)
+                __builtin_prefetch(data.player(size_t(ahead)).b + 57);
+        }
         const PersonBlock person = data.person(i);
         if (person.playerIndex() == -1)
             continue;   // a non-player: no row

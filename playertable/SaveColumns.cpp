@@ -69,25 +69,43 @@ bool SaveColumns::mayHoldNull(int field) const
     return field == field::Brithday;
 }
 
-void SaveColumns::build(int field, Column &c, int rows) const
+void SaveColumns::build(std::span<const int> fields, std::span<Column *const> columns, int rows) const
+{
+    const size_t n = std::min(size_t(std::max(rows, 0)), m_rows.size());
+    for (size_t k = 0; k < fields.size(); ++k) {
+        Column &c = *columns[k];
+        switch (c.type) {
+        case FieldType::Integer: c.ints.resize(n); break;
+        case FieldType::Byte: c.bytes.resize(n); break;
+        case FieldType::DateTime: c.days.resize(n); break;
+        case FieldType::Text: c.offsets.reserve(n + 1); break;
+        }
+    }
+    // A chunk of rows at a time, every asked column over it: the rows' blocks, spread over the
+    // save, are fetched once for all the columns instead of once per column.
+    constexpr size_t kChunkRows = 2048;
+    for (size_t from = 0; from < n; from += kChunkRows) {
+        const size_t to = std::min(n, from + kChunkRows);
+        for (size_t k = 0; k < fields.size(); ++k)
+            fill(fields[k], *columns[k], from, to, n);
+    }
+}
+
+void SaveColumns::fill(int field, Column &c, size_t from, size_t to, size_t n) const
 {
     const auto *bytes = reinterpret_cast<const quint8 *>(m_bytes.constData());
-    const size_t n = std::min(size_t(std::max(rows, 0)), m_rows.size());
     auto person = [&](size_t r) { return PersonBlock{bytes + m_rows[r].person, m_rows[r].person}; };
     auto player = [&](size_t r) { return PlayerBlock{bytes + m_rows[r].player, m_rows[r].player}; };
     auto texts = [&](auto text) {
-        c.offsets.reserve(n + 1);
-        for (size_t r = 0; r < n; ++r)
+        for (size_t r = from; r < to; ++r)
             c.appendText(text(r));
     };
     auto ints = [&](auto value) {
-        c.ints.resize(n);
-        for (size_t r = 0; r < n; ++r)
+        for (size_t r = from; r < to; ++r)
             c.ints[r] = qint32(value(r));
     };
     auto byteValues = [&](auto value) {
-        c.bytes.resize(n);
-        for (size_t r = 0; r < n; ++r)
+        for (size_t r = from; r < to; ++r)
             c.bytes[r] = qint8(value(r));
     };
     auto born = [&](size_t r) { return birthday(person(r).birthYear(), person(r).birthDay()); };
@@ -127,8 +145,7 @@ void SaveColumns::build(int field, Column &c, int rows) const
         texts([&](size_t r) { return QStringView(m_nations[person(r).nationId()]); });
         break;
     case field::Brithday: {
-        c.days.resize(n);
-        for (size_t r = 0; r < n; ++r) {
+        for (size_t r = from; r < to; ++r) {
             const QDate date = born(r);
             if (date.isValid()) {
                 c.days[r] = date.toJulianDay();

@@ -60,11 +60,13 @@ public:
     SaveColumns(const SaveData &data, std::vector<RowBlocks> rows);
     ~SaveColumns() override;
 
-    void build(int field, Column &column, int rows) const override;
+    void build(std::span<const int> fields, std::span<Column *const> columns, int rows) const override;
     // Only a birthday past the last date there is comes out null.
     bool mayHoldNull(int field) const override;
 
 private:
+    // Rows from..to-1 of one column whose arrays are sized for all n rows (texts appended).
+    void fill(int field, Column &column, size_t from, size_t to, size_t n) const;
     const NamePool &names() const;
 
     QByteArray m_bytes;

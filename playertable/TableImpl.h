@@ -113,26 +113,42 @@ struct PlayerTable::Impl
     const Column &column(int field) const
     {
         if (Q_UNLIKELY(unbuiltCount > 0) && unbuilt[size_t(field)])
-            buildColumn(field);
+            buildColumns(std::span<const int>(&field, 1));
         return columns[size_t(field)];
     }
 
-    void buildColumn(int field) const
+    // Builds those of `fields` still with the source, together.
+    void buildColumns(std::span<const int> fields) const
     {
-        Column &c = columns[size_t(field)];
-        c.clear();
-        source->build(field, c, rowCount);
-        anyNulls |= c.nullCount > 0;
-        unbuilt[size_t(field)] = 0;
+        std::vector<int> todo;
+        std::vector<Column *> cols;
+        for (int f : fields) {
+            if (f < 0 || f >= fieldCount() || !unbuilt[size_t(f)])
+                continue;
+            unbuilt[size_t(f)] = 0;   // once: a field named twice is built once
+            todo.push_back(f);
+            Column &c = columns[size_t(f)];
+            c.clear();
+            cols.push_back(&c);
+        }
+        if (todo.empty())
+            return;
+        source->build(todo, cols, rowCount);
+        for (Column *c : cols)
+            anyNulls |= c->nullCount > 0;
+        unbuiltCount -= int(todo.size());
         // Once every column is built, the source and the save bytes behind it go.
-        if (--unbuiltCount == 0)
+        if (unbuiltCount == 0)
             source.reset();
     }
 
     void buildAll() const
     {
-        for (int f = 0; f < fieldCount() && unbuiltCount > 0; ++f)
-            column(f);
+        if (unbuiltCount == 0)
+            return;
+        std::vector<int> all(static_cast<size_t>(fieldCount()));
+        std::iota(all.begin(), all.end(), 0);
+        buildColumns(all);
     }
 
     explicit Impl(std::vector<FieldDef> defs)
@@ -200,6 +216,15 @@ struct PlayerTable::Impl
             return view;
         view.resize(size_t(rowCount));
         std::iota(view.begin(), view.end(), 0);
+        if (unbuiltCount > 0) {
+            // The columns the filter and the sort read, built together.
+            std::vector<int> needed;
+            if (filtered && filter)
+                needed = filter->fieldsRead(lookup());
+            for (const SortKey &key : sortKeys)
+                needed.push_back(key.field);
+            buildColumns(needed);
+        }
         if (filtered && filter)
             filter->narrow(view, lookup());
         for (const SortKey &key : sortKeys)
