@@ -103,7 +103,21 @@ private:
 
 } // namespace
 
+namespace {
+std::vector<int> fieldsToWrite(const PlayerTable &table, const ExportOptions &options);
+} // namespace
+
 std::vector<int> writtenFields(const PlayerTable &table, const ExportOptions &options)
+{
+    std::vector<int> fields = fieldsToWrite(table, options);
+    // Every writer asks here first: the written columns are built together.
+    table.buildColumns(fields);
+    return fields;
+}
+
+namespace {
+
+std::vector<int> fieldsToWrite(const PlayerTable &table, const ExportOptions &options)
 {
     std::vector<int> fields;
     const int count = table.fieldCount();
@@ -133,6 +147,8 @@ std::vector<int> writtenFields(const PlayerTable &table, const ExportOptions &op
     }
     return fields;
 }
+
+} // namespace
 
 char *putUtf8(char *p, QStringView text, bool quote)
 {

@@ -18,6 +18,7 @@ struct SourceColumns
 {
     explicit SourceColumns(const PlayerTable &table)
     {
+        table.buildColumns();   // every column is copied: built together
         for (int f = 0; f < kFieldCount; ++f)
             columns[size_t(f)] = table.columnData(f);   // throws TableError for a narrower table
     }
