@@ -32,27 +32,6 @@ struct SourceColumns
     std::array<ColumnData, kFieldCount> columns;
 };
 
-// One cell of a source column into the row being built (same type on both sides).
-void copyCell(PlayerTable::RowBuilder &to, int toField, const ColumnData &c, int row)
-{
-    if (SourceColumns::isNull(c, row)) {
-        to.setNull(toField);
-        return;
-    }
-    switch (c.type) {
-    case FieldType::Integer:
-    case FieldType::Byte:
-        to.setInt(toField, SourceColumns::number(c, row));
-        break;
-    case FieldType::Text:
-        to.setText(toField, c.text(row));
-        break;
-    case FieldType::DateTime:
-        to.setDays(toField, c.days[row]);
-        break;
-    }
-}
-
 std::vector<qint64> uidsOf(const PlayerTable &table)
 {
     const ColumnData uid = table.columnData(field::UID);
@@ -61,6 +40,133 @@ std::vector<qint64> uidsOf(const PlayerTable &table)
         uids[size_t(row)] = SourceColumns::isNull(uid, row) ? kNoUid : qint64(SourceColumns::number(uid, row));
     return uids;
 }
+
+// The progress table's columns, worked out a column at a time from the two tables' columns and
+// the matching: the same cells a row-by-row build would store, without a builder per cell.
+// Built at once while both tables are there (it reads their storage).
+class ProgressColumns : public ColumnSource
+{
+public:
+    ProgressColumns(const SourceColumns &earlier, const SourceColumns &later, const std::vector<RowPair> &pairs)
+        : m_earlier(earlier), m_later(later), m_pairs(pairs)
+    {
+    }
+
+    bool mayHoldNull(int) const override { return true; }
+
+    void build(std::span<const int> fields, std::span<Column *const> columns, int rows) const override
+    {
+        const size_t n = std::min(size_t(std::max(rows, 0)), m_pairs.size());
+        for (size_t k = 0; k < fields.size(); ++k)
+            fill(fields[k], *columns[k], n);
+    }
+
+private:
+    // A null cell: flagged, and the value a null holds in its array.
+    static void setNull(Column &c, size_t r, size_t n)
+    {
+        if (c.nulls.empty())
+            c.nulls.resize(n, 0);
+        c.nulls[r] = 1;
+        ++c.nullCount;
+    }
+
+    // Column `to` from source column `from` of the row each pair picks (-1: null).
+    template <typename RowOf>
+    void copy(const ColumnData &from, Column &to, size_t n, RowOf rowOf) const
+    {
+        switch (to.type) {
+        case FieldType::Integer: to.ints.assign(n, 0); break;
+        case FieldType::Byte: to.bytes.assign(n, 0); break;
+        case FieldType::DateTime: to.days.assign(n, QDate().toJulianDay()); break;
+        case FieldType::Text: to.offsets.reserve(n + 1); break;
+        }
+        for (size_t r = 0; r < n; ++r) {
+            const int row = rowOf(m_pairs[r]);
+            if (row < 0 || SourceColumns::isNull(from, row)) {
+                setNull(to, r, n);
+                if (to.type == FieldType::Text)
+                    to.appendText(QStringView());
+                continue;
+            }
+            switch (to.type) {
+            case FieldType::Integer: to.ints[r] = SourceColumns::number(from, row); break;
+            case FieldType::Byte: to.bytes[r] = from.bytes[row]; break;
+            case FieldType::DateTime: to.days[r] = from.days[row]; break;
+            case FieldType::Text: to.appendText(from.text(row)); break;
+            }
+        }
+    }
+
+    void fill(int field, Column &c, size_t n) const
+    {
+        if (field < kFieldCount) {
+            // The player's own values: the later save's row, or the earlier one's when he is gone.
+            // A field's two columns have the same type, so one source column serves each row.
+            const ColumnData &later = m_later[field];
+            const ColumnData &earlier = m_earlier[field];
+            switch (c.type) {
+            case FieldType::Integer: c.ints.assign(n, 0); break;
+            case FieldType::Byte: c.bytes.assign(n, 0); break;
+            case FieldType::DateTime: c.days.assign(n, QDate().toJulianDay()); break;
+            case FieldType::Text: c.offsets.reserve(n + 1); break;
+            }
+            for (size_t r = 0; r < n; ++r) {
+                const RowPair &pair = m_pairs[r];
+                const ColumnData &from = pair.later >= 0 ? later : earlier;
+                const int row = pair.later >= 0 ? pair.later : pair.earlier;
+                if (SourceColumns::isNull(from, row)) {
+                    setNull(c, r, n);
+                    if (c.type == FieldType::Text)
+                        c.appendText(QStringView());
+                    continue;
+                }
+                switch (c.type) {
+                case FieldType::Integer: c.ints[r] = SourceColumns::number(from, row); break;
+                case FieldType::Byte: c.bytes[r] = from.bytes[row]; break;
+                case FieldType::DateTime: c.days[r] = from.days[row]; break;
+                case FieldType::Text: c.appendText(from.text(row)); break;
+                }
+            }
+            return;
+        }
+        if (field == pfield::Status) {
+            c.offsets.reserve(n + 1);
+            for (size_t r = 0; r < n; ++r)
+                c.appendText(statusText(m_pairs[r].status()));
+            return;
+        }
+        if (field == pfield::Club0) {
+            copy(m_earlier[field::Club], c, n, [](const RowPair &p) { return p.earlier; });
+            return;
+        }
+        const int k = (field - pfield::FirstTracked) / 2;
+        const ColumnData &earlier = m_earlier[trackedFields()[size_t(k)]];
+        if (field == earlierField(k)) {
+            // The earlier value, for a player in both saves and for one who is gone.
+            copy(earlier, c, n, [](const RowPair &p) { return p.earlier; });
+            return;
+        }
+        // The change, for a player in both saves with both values; the tracked values are small
+        // (ages, abilities, byte ratings), so the difference fits.
+        const ColumnData &later = m_later[trackedFields()[size_t(k)]];
+        c.ints.assign(n, 0);
+        for (size_t r = 0; r < n; ++r) {
+            const RowPair &pair = m_pairs[r];
+            if (pair.status() != Status::Both || SourceColumns::isNull(earlier, pair.earlier)
+                || SourceColumns::isNull(later, pair.later)) {
+                setNull(c, r, n);
+                continue;
+            }
+            c.ints[r] = qint32(qint64(SourceColumns::number(later, pair.later))
+                               - SourceColumns::number(earlier, pair.earlier));
+        }
+    }
+
+    const SourceColumns &m_earlier;
+    const SourceColumns &m_later;
+    const std::vector<RowPair> &m_pairs;
+};
 
 } // namespace
 
@@ -113,67 +219,23 @@ Progress buildProgress(const PlayerTable &first, const QDate &firstDate, const P
     report.earlierRepeatedUids = matching.earlierRepeatedUids;
     report.laterRepeatedUids = matching.laterRepeatedUids;
 
-    const std::vector<FieldDef> &fields = progressFields();
-    progress.table = std::make_unique<PlayerTable>(fields);
+    progress.table = std::make_unique<PlayerTable>(progressFields());
     PlayerTable &out = *progress.table;
-    out.reserve(int(matching.pairs.size()));
-    const std::vector<int> &tracked = trackedFields();
     int shared = 0;
     {
         const SourceColumns earlierColumns(earlier), laterColumns(later);
         SuspendedControls quiet(out);
-        PlayerTable::RowBuilder row(out);
-        // The source row's numbers as they are copied; the changes reuse them.
-        std::array<qint32, kFieldCount> numbers{};
-        std::array<bool, kFieldCount> present{};
+        // Every column at once, while both tables are there.
+        out.setLazyRows(int(matching.pairs.size()),
+                        std::make_shared<ProgressColumns>(earlierColumns, laterColumns, matching.pairs));
+        out.buildColumns();
+        // Birthdays the two saves share, which tell one career from another.
+        const ColumnData &was = earlierColumns[field::Brithday];
+        const ColumnData &now = laterColumns[field::Brithday];
         for (const RowPair &pair : matching.pairs) {
-            const SourceColumns &source = pair.later >= 0 ? laterColumns : earlierColumns;
-            const int sourceRow = pair.later >= 0 ? pair.later : pair.earlier;
-            for (int f = 0; f < kFieldCount; ++f) {
-                const ColumnData &c = source[f];
-                present[size_t(f)] = !SourceColumns::isNull(c, sourceRow);
-                if (!present[size_t(f)])
-                    continue;   // a cell not set is empty
-                switch (c.type) {
-                case FieldType::Integer:
-                case FieldType::Byte:
-                    numbers[size_t(f)] = SourceColumns::number(c, sourceRow);
-                    row.setInt(f, numbers[size_t(f)]);
-                    break;
-                case FieldType::Text:
-                    row.setText(f, c.text(sourceRow));
-                    break;
-                case FieldType::DateTime:
-                    row.setDays(f, c.days[sourceRow]);
-                    break;
-                }
-            }
-            row.setText(pfield::Status, statusText(pair.status()));
-            if (pair.earlier >= 0)
-                copyCell(row, pfield::Club0, earlierColumns[field::Club], pair.earlier);
-            if (pair.status() == Status::Gone) {
-                // Like Club0: a gone player's earlier values are his <name>0; no change to show.
-                for (size_t k = 0; k < tracked.size(); ++k)
-                    if (present[size_t(tracked[k])])
-                        row.setInt(earlierField(int(k)), numbers[size_t(tracked[k])]);
-            }
-            if (pair.status() == Status::Both) {
-                for (size_t k = 0; k < tracked.size(); ++k) {
-                    const ColumnData &c = earlierColumns[tracked[k]];
-                    if (SourceColumns::isNull(c, pair.earlier))
-                        continue;
-                    const qint64 was = SourceColumns::number(c, pair.earlier);
-                    row.setInt(earlierField(int(k)), was);
-                    if (present[size_t(tracked[k])])
-                        row.setInt(changeField(int(k)), qint64(numbers[size_t(tracked[k])]) - was);
-                }
-                const ColumnData &was = earlierColumns[field::Brithday];
-                const ColumnData &now = laterColumns[field::Brithday];
-                if (present[field::Brithday] && !SourceColumns::isNull(was, pair.earlier)
-                    && was.days[pair.earlier] == now.days[pair.later])
-                    ++shared;
-            }
-            row.commit();   // cells not set are empty
+            if (pair.status() == Status::Both && !SourceColumns::isNull(now, pair.later)
+                && !SourceColumns::isNull(was, pair.earlier) && was.days[pair.earlier] == now.days[pair.later])
+                ++shared;
         }
         out.setSortText(kDefaultSort);
         quiet.release();
