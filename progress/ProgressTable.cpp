@@ -12,25 +12,23 @@ namespace kestrel::progress {
 
 namespace {
 
-// The 70 player columns of a source table, read through their storage: the rows come from the
-// matching, so every cell read is in range without a check per cell.
+// Cells of a source table's column read through its storage: the rows come from the matching,
+// so every cell read is in range without a check per cell.
 struct SourceColumns
 {
-    explicit SourceColumns(const PlayerTable &table)
-    {
-        table.buildColumns();   // every column is copied: built together
-        for (int f = 0; f < kFieldCount; ++f)
-            columns[size_t(f)] = table.columnData(f);   // throws TableError for a narrower table
-    }
-    const ColumnData &operator[](int f) const { return columns[size_t(f)]; }
     static bool isNull(const ColumnData &c, int row) { return c.nulls && c.nulls[row]; }
     static qint32 number(const ColumnData &c, int row)
     {
         return c.type == FieldType::Byte ? qint32(c.bytes[row]) : c.ints[row];
     }
-
-    std::array<ColumnData, kFieldCount> columns;
 };
+
+// A table narrower than the player fields is refused before anything is built.
+void requirePlayerFields(const PlayerTable &table)
+{
+    if (table.fieldCount() < kFieldCount)
+        table.columnData(table.fieldCount());   // throws TableError
+}
 
 std::vector<qint64> uidsOf(const PlayerTable &table)
 {
@@ -42,13 +40,15 @@ std::vector<qint64> uidsOf(const PlayerTable &table)
 }
 
 // The progress table's columns, worked out a column at a time from the two tables' columns and
-// the matching: the same cells a row-by-row build would store, without a builder per cell.
-// Built at once while both tables are there (it reads their storage).
+// the matching: the same cells a row-by-row build would store, without a builder per cell. It
+// holds the two tables (or, for tables it does not own, is built at once while they are there)
+// and reads a column of theirs only when a progress column needs it.
 class ProgressColumns : public ColumnSource
 {
 public:
-    ProgressColumns(const SourceColumns &earlier, const SourceColumns &later, const std::vector<RowPair> &pairs)
-        : m_earlier(earlier), m_later(later), m_pairs(pairs)
+    ProgressColumns(std::shared_ptr<const PlayerTable> earlier, std::shared_ptr<const PlayerTable> later,
+                    std::vector<RowPair> pairs)
+        : m_earlier(std::move(earlier)), m_later(std::move(later)), m_pairs(std::move(pairs))
     {
     }
 
@@ -103,8 +103,8 @@ private:
         if (field < kFieldCount) {
             // The player's own values: the later save's row, or the earlier one's when he is gone.
             // A field's two columns have the same type, so one source column serves each row.
-            const ColumnData &later = m_later[field];
-            const ColumnData &earlier = m_earlier[field];
+            const ColumnData later = m_later->columnData(field);
+            const ColumnData earlier = m_earlier->columnData(field);
             switch (c.type) {
             case FieldType::Integer: c.ints.assign(n, 0); break;
             case FieldType::Byte: c.bytes.assign(n, 0); break;
@@ -137,11 +137,11 @@ private:
             return;
         }
         if (field == pfield::Club0) {
-            copy(m_earlier[field::Club], c, n, [](const RowPair &p) { return p.earlier; });
+            copy(m_earlier->columnData(field::Club), c, n, [](const RowPair &p) { return p.earlier; });
             return;
         }
         const int k = (field - pfield::FirstTracked) / 2;
-        const ColumnData &earlier = m_earlier[trackedFields()[size_t(k)]];
+        const ColumnData earlier = m_earlier->columnData(trackedFields()[size_t(k)]);
         if (field == earlierField(k)) {
             // The earlier value, for a player in both saves and for one who is gone.
             copy(earlier, c, n, [](const RowPair &p) { return p.earlier; });
@@ -149,7 +149,7 @@ private:
         }
         // The change, for a player in both saves with both values; the tracked values are small
         // (ages, abilities, byte ratings), so the difference fits.
-        const ColumnData &later = m_later[trackedFields()[size_t(k)]];
+        const ColumnData later = m_later->columnData(trackedFields()[size_t(k)]);
         c.ints.assign(n, 0);
         for (size_t r = 0; r < n; ++r) {
             const RowPair &pair = m_pairs[r];
@@ -163,10 +163,15 @@ private:
         }
     }
 
-    const SourceColumns &m_earlier;
-    const SourceColumns &m_later;
-    const std::vector<RowPair> &m_pairs;
+    std::shared_ptr<const PlayerTable> m_earlier;
+    std::shared_ptr<const PlayerTable> m_later;
+    std::vector<RowPair> m_pairs;
 };
+
+// The progress of two tables; `own` says whether the result may keep them (and so build its
+// columns when first read) or must build every column before it returns.
+Progress progressOf(std::shared_ptr<const PlayerTable> first, const QDate &firstDate,
+                    std::shared_ptr<const PlayerTable> second, const QDate &secondDate, bool own);
 
 } // namespace
 
@@ -203,11 +208,29 @@ const std::vector<FieldDef> &progressFields()
 Progress buildProgress(const PlayerTable &first, const QDate &firstDate, const PlayerTable &second,
                        const QDate &secondDate)
 {
-    const bool swapped = firstDate > secondDate;
-    const PlayerTable &earlier = swapped ? second : first;
-    const PlayerTable &later = swapped ? first : second;
+    // Tables the caller keeps: borrowed, so every column is built before this returns.
+    return progressOf(std::shared_ptr<const PlayerTable>(&first, [](const PlayerTable *) {}), firstDate,
+                      std::shared_ptr<const PlayerTable>(&second, [](const PlayerTable *) {}), secondDate, false);
+}
 
-    const Matching matching = matchByUid(uidsOf(earlier), uidsOf(later));
+Progress buildProgress(std::shared_ptr<const PlayerTable> first, const QDate &firstDate,
+                       std::shared_ptr<const PlayerTable> second, const QDate &secondDate)
+{
+    return progressOf(std::move(first), firstDate, std::move(second), secondDate, true);
+}
+
+namespace {
+
+Progress progressOf(std::shared_ptr<const PlayerTable> first, const QDate &firstDate,
+                    std::shared_ptr<const PlayerTable> second, const QDate &secondDate, bool own)
+{
+    requirePlayerFields(*first);
+    requirePlayerFields(*second);
+    const bool swapped = firstDate > secondDate;
+    std::shared_ptr<const PlayerTable> earlier = swapped ? second : first;
+    std::shared_ptr<const PlayerTable> later = swapped ? first : second;
+
+    Matching matching = matchByUid(uidsOf(*earlier), uidsOf(*later));
     Progress progress;
     PairReport &report = progress.report;
     report.swapped = swapped;
@@ -219,31 +242,33 @@ Progress buildProgress(const PlayerTable &first, const QDate &firstDate, const P
     report.earlierRepeatedUids = matching.earlierRepeatedUids;
     report.laterRepeatedUids = matching.laterRepeatedUids;
 
-    progress.table = std::make_unique<PlayerTable>(progressFields());
-    PlayerTable &out = *progress.table;
+    // Birthdays the two saves share, which tell one career from another.
     int shared = 0;
     {
-        const SourceColumns earlierColumns(earlier), laterColumns(later);
-        SuspendedControls quiet(out);
-        // Every column at once, while both tables are there.
-        out.setLazyRows(int(matching.pairs.size()),
-                        std::make_shared<ProgressColumns>(earlierColumns, laterColumns, matching.pairs));
-        out.buildColumns();
-        // Birthdays the two saves share, which tell one career from another.
-        const ColumnData &was = earlierColumns[field::Brithday];
-        const ColumnData &now = laterColumns[field::Brithday];
+        const ColumnData was = earlier->columnData(field::Brithday);
+        const ColumnData now = later->columnData(field::Brithday);
         for (const RowPair &pair : matching.pairs) {
             if (pair.status() == Status::Both && !SourceColumns::isNull(now, pair.later)
                 && !SourceColumns::isNull(was, pair.earlier) && was.days[pair.earlier] == now.days[pair.later])
                 ++shared;
         }
-        out.setSortText(kDefaultSort);
-        quiet.release();
     }
-    report.sharedShare = sharedShare(shared, earlier.rowCount(), later.rowCount());
+    report.sharedShare = sharedShare(shared, earlier->rowCount(), later->rowCount());
     report.otherCareer = report.sharedShare < kSameCareerShare;
+
+    progress.table = std::make_unique<PlayerTable>(progressFields());
+    PlayerTable &out = *progress.table;
+    SuspendedControls quiet(out);
+    const int rows = int(matching.pairs.size());
+    out.setLazyRows(rows, std::make_shared<ProgressColumns>(earlier, later, std::move(matching.pairs)));
+    if (!own)
+        out.buildColumns();
+    out.setSortText(kDefaultSort);
+    quiet.release();
     return progress;
 }
+
+} // namespace
 
 ProgressLoadError::ProgressLoadError(const QString &path, const QString &message)
     : std::runtime_error(QStringLiteral("%1: %2").arg(path, message).toStdString()), m_path(path),
@@ -276,9 +301,11 @@ LoadedSave loadSave(const QString &path, MessageLanguage language)
 
 Progress loadProgress(const QString &earlierPath, const QString &laterPath, MessageLanguage language)
 {
-    const LoadedSave earlier = loadSave(earlierPath, language);
-    const LoadedSave later = loadSave(laterPath, language);
-    Progress progress = buildProgress(*earlier.table, earlier.gameDate, *later.table, later.gameDate);
+    LoadedSave earlier = loadSave(earlierPath, language);
+    LoadedSave later = loadSave(laterPath, language);
+    // The progress keeps both tables: its columns are built when first read.
+    Progress progress = buildProgress(std::shared_ptr<const PlayerTable>(std::move(earlier.table)), earlier.gameDate,
+                                      std::shared_ptr<const PlayerTable>(std::move(later.table)), later.gameDate);
     progress.earlierSource = earlier.source;
     progress.laterSource = later.source;
     return progress;

@@ -52,6 +52,10 @@ struct Progress
 // matter and are not touched.
 Progress buildProgress(const PlayerTable &earlier, const QDate &earlierDate, const PlayerTable &later,
                        const QDate &laterDate);
+// The same keeping both tables: the progress table's columns are built from theirs when first
+// read (the filter's, the sort's, the shown and the written ones).
+Progress buildProgress(std::shared_ptr<const PlayerTable> earlier, const QDate &earlierDate,
+                       std::shared_ptr<const PlayerTable> later, const QDate &laterDate);
 
 // A save that did not load completely: which file, and what a person should read about it.
 class ProgressLoadError : public std::runtime_error
@@ -76,8 +80,8 @@ struct LoadedSave
 // before it returns). Throws ProgressLoadError, worded for `language`.
 LoadedSave loadSave(const QString &path, MessageLanguage language = MessageLanguage::English);
 
-// Loads both saves (one after the other, so only one save's buffer is in memory at a time) and
-// builds their progress.
+// Loads both saves and builds their progress, which keeps both tables: its columns, and the
+// tables' own, are built when first read.
 Progress loadProgress(const QString &earlierPath, const QString &laterPath,
                       MessageLanguage language = MessageLanguage::English);
 
