@@ -1,6 +1,11 @@
 // The progress table over two small player tables: matching, changes, the pair checks, the
 // filter language and sorting on the new fields.
 #include "progress/ProgressTable.h"
+#include "Progress.h"
+#include "SaveGen.h"
+#include "savefile/SaveReader.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -211,4 +216,38 @@ TEST(ProgressTable, ProfileAndWindowHelpers)
     EXPECT_EQ(nextSortText(QStringLiteral("dCA:D"), QStringLiteral("dCA")), QStringLiteral("dCA:A"));
     EXPECT_EQ(nextSortText(QStringLiteral("dCA:A"), QStringLiteral("dCA")), QStringLiteral("dCA:D"));
     EXPECT_EQ(nextSortText(QStringLiteral("dCA:D"), QStringLiteral("Age")), QStringLiteral("Age:D"));
+}
+
+// The progress of two loaded saves keeps both tables and builds a column when it is first read;
+// every cell is the one of the progress built at once from the same tables.
+TEST(ProgressTable, KeptTablesGiveTheCellsOfABuildAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray earlierBytes = savegen::writeSave(savegen::demoRecipe());
+    SaveData walked;
+    RunLog log;
+    walked.buffer = earlierBytes;
+    walkBuffer(walked, log);
+    const QString a = dir.filePath(QStringLiteral("a.sav")), b = dir.filePath(QStringLiteral("b.sav"));
+    ASSERT_TRUE(savegen::writeFile(a, earlierBytes));
+    ASSERT_TRUE(savegen::writeFile(b, savegen::writeSave(savegen::progressRecipe(savegen::recipeFromSave(walked), 1))));
+
+    // The later save first: the order given does not matter.
+    const Progress kept = loadProgress(b, a);
+    const LoadedSave earlier = loadSave(a), later = loadSave(b);
+    const Progress atOnce = buildProgress(*later.table, later.gameDate, *earlier.table, earlier.gameDate);
+    const PlayerTable &lazy = *kept.table;
+    for (int f : {pfield::Club0, field::Name, earlierField(5), changeField(7)})
+        EXPECT_FALSE(lazy.columnBuilt(f)) << f;
+    EXPECT_TRUE(kept.report.swapped);
+    EXPECT_EQ(kept.report.both, atOnce.report.both);
+    EXPECT_EQ(kept.report.sharedShare, atOnce.report.sharedShare);
+    EXPECT_EQ(lazy.records(), atOnce.table->records());
+    ASSERT_EQ(lazy.rowCount(), atOnce.table->rowCount());
+    for (int f = lazy.fieldCount() - 1; f >= 0; --f)
+        for (int r = 0; r < lazy.rowCount(); ++r) {
+            ASSERT_EQ(lazy.isNull(r, f), atOnce.table->isNull(r, f)) << r << ' ' << f;
+            ASSERT_EQ(lazy.valueText(r, f), atOnce.table->valueText(r, f)) << r << ' ' << f;
+        }
 }
