@@ -71,9 +71,17 @@ private:
         ++c.nullCount;
     }
 
-    // Column `to` from source column `from` of the row each pair picks (-1: null).
-    template <typename RowOf>
-    void copy(const ColumnData &from, Column &to, size_t n, RowOf rowOf) const
+    // One source cell: a column of a source table and a row of it (-1: none, the cell is null).
+    struct Cell
+    {
+        const ColumnData *column;
+        int row;
+    };
+
+    // Column `to` from the source cell each pair picks; a source column has the type of `to`,
+    // or is a byte column for an integer one.
+    template <typename CellOf>
+    void copy(Column &to, size_t n, CellOf cellOf) const
     {
         switch (to.type) {
         case FieldType::Integer: to.ints.assign(n, 0); break;
@@ -82,18 +90,19 @@ private:
         case FieldType::Text: to.offsets.reserve(n + 1); break;
         }
         for (size_t r = 0; r < n; ++r) {
-            const int row = rowOf(m_pairs[r]);
-            if (row < 0 || SourceColumns::isNull(from, row)) {
+            const Cell cell = cellOf(m_pairs[r]);
+            if (cell.row < 0 || SourceColumns::isNull(*cell.column, cell.row)) {
                 setNull(to, r, n);
                 if (to.type == FieldType::Text)
                     to.appendText(QStringView());
                 continue;
             }
+            const ColumnData &from = *cell.column;
             switch (to.type) {
-            case FieldType::Integer: to.ints[r] = SourceColumns::number(from, row); break;
-            case FieldType::Byte: to.bytes[r] = from.bytes[row]; break;
-            case FieldType::DateTime: to.days[r] = from.days[row]; break;
-            case FieldType::Text: to.appendText(from.text(row)); break;
+            case FieldType::Integer: to.ints[r] = SourceColumns::number(from, cell.row); break;
+            case FieldType::Byte: to.bytes[r] = from.bytes[cell.row]; break;
+            case FieldType::DateTime: to.days[r] = from.days[cell.row]; break;
+            case FieldType::Text: to.appendText(from.text(cell.row)); break;
             }
         }
     }
@@ -102,32 +111,9 @@ private:
     {
         if (field < kFieldCount) {
             // The player's own values: the later save's row, or the earlier one's when he is gone.
-            // A field's two columns have the same type, so one source column serves each row.
             const ColumnData later = m_later->columnData(field);
             const ColumnData earlier = m_earlier->columnData(field);
-            switch (c.type) {
-            case FieldType::Integer: c.ints.assign(n, 0); break;
-            case FieldType::Byte: c.bytes.assign(n, 0); break;
-            case FieldType::DateTime: c.days.assign(n, QDate().toJulianDay()); break;
-            case FieldType::Text: c.offsets.reserve(n + 1); break;
-            }
-            for (size_t r = 0; r < n; ++r) {
-                const RowPair &pair = m_pairs[r];
-                const ColumnData &from = pair.later >= 0 ? later : earlier;
-                const int row = pair.later >= 0 ? pair.later : pair.earlier;
-                if (SourceColumns::isNull(from, row)) {
-                    setNull(c, r, n);
-                    if (c.type == FieldType::Text)
-                        c.appendText(QStringView());
-                    continue;
-                }
-                switch (c.type) {
-                case FieldType::Integer: c.ints[r] = SourceColumns::number(from, row); break;
-                case FieldType::Byte: c.bytes[r] = from.bytes[row]; break;
-                case FieldType::DateTime: c.days[r] = from.days[row]; break;
-                case FieldType::Text: c.appendText(from.text(row)); break;
-                }
-            }
+            copy(c, n, [&](const RowPair &p) { return p.later >= 0 ? Cell{&later, p.later} : Cell{&earlier, p.earlier}; });
             return;
         }
         if (field == pfield::Status) {
@@ -137,14 +123,15 @@ private:
             return;
         }
         if (field == pfield::Club0) {
-            copy(m_earlier->columnData(field::Club), c, n, [](const RowPair &p) { return p.earlier; });
+            const ColumnData club = m_earlier->columnData(field::Club);
+            copy(c, n, [&](const RowPair &p) { return Cell{&club, p.earlier}; });
             return;
         }
         const int k = (field - pfield::FirstTracked) / 2;
         const ColumnData earlier = m_earlier->columnData(trackedFields()[size_t(k)]);
         if (field == earlierField(k)) {
             // The earlier value, for a player in both saves and for one who is gone.
-            copy(earlier, c, n, [](const RowPair &p) { return p.earlier; });
+            copy(c, n, [&](const RowPair &p) { return Cell{&earlier, p.earlier}; });
             return;
         }
         // The change, for a player in both saves with both values; the tracked values are small
