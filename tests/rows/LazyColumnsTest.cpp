@@ -35,16 +35,28 @@ QString savePath(QTemporaryDir &dir, const sg::SaveRecipe &recipe)
     return path;
 }
 
+// One save loaded twice: once with every column built at once, once left to build lazily.
+struct BuiltAndLazy
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Loaded> built, lazy;
+
+    explicit BuiltAndLazy(const sg::SaveRecipe &recipe)
+    {
+        const QString path = savePath(dir, recipe);
+        built = load(path);
+        built->table.buildColumns();
+        lazy = load(path);
+    }
+};
+
 } // namespace
 
 TEST(LazyColumns, EveryCellOfALargeSaveEqualsAllColumnsBuiltAtOnce)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = savePath(dir, sg::largeRecipe(200000, 100000, 5));
-    const auto all = load(path);
-    all->table.buildColumns();
-    const auto lazy = load(path);
+    const BuiltAndLazy loaded(sg::largeRecipe(200000, 100000, 5));
+    Loaded *const all = loaded.built.get();
+    Loaded *const lazy = loaded.lazy.get();
     PlayerTable &t = lazy->table;
     ASSERT_EQ(t.rowCount(), 100000);
     for (int f = 0; f < kFieldCount; ++f)
@@ -76,12 +88,9 @@ TEST(LazyColumns, EveryCellOfALargeSaveEqualsAllColumnsBuiltAtOnce)
 
 TEST(LazyColumns, ThePanelAtStartAndThePaSortReadNoTextColumn)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = savePath(dir, sg::largeRecipe(4000, 2000, 4));
-    const auto all = load(path);
-    all->table.buildColumns();
-    const auto lazy = load(path);
+    const BuiltAndLazy loaded(sg::largeRecipe(4000, 2000, 4));
+    Loaded *const all = loaded.built.get();
+    Loaded *const lazy = loaded.lazy.get();
     for (PlayerTable *t : {&all->table, &lazy->table}) {
         t->setFilterText(defaultPanelExpression());
         t->setFiltered(true);
@@ -124,12 +133,9 @@ TEST(LazyColumns, CellsAreTheRowByRowValues)
 
 TEST(LazyColumns, AnAppendedRowBuildsTheOthersFirst)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = savePath(dir, sg::largeRecipe(400, 200, 3));
-    const auto built = load(path);
-    built->table.buildColumns();
-    const auto lazy = load(path);
+    const BuiltAndLazy loaded(sg::largeRecipe(400, 200, 3));
+    Loaded *const built = loaded.built.get();
+    Loaded *const lazy = loaded.lazy.get();
     RowValues first;
     for (int f = 0; f < kFieldCount; ++f) {
         switch (built->table.field(f).type) {
