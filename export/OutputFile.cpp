@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -96,9 +98,11 @@ void releaseSlot(int &slot)
     slot = -1;
 }
 
-// A new file `prefix` + six random characters, created exclusively, with its name registered
-// for the signal handler before it exists. Returns the descriptor (and the name in `prefix`).
-int makeTemporary(QByteArray &prefix, int &slot)
+// Makes a new entry `prefix` + six random characters with `create` (which fails with EEXIST when
+// the name is taken), its name registered for the signal handler before it exists. Returns what
+// `create` returned, with the name in `prefix`; -1 with errno set when it could not be made.
+template<typename Create>
+int makeUnique(QByteArray &prefix, int &slot, Create create)
 {
     static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -106,10 +110,10 @@ int makeTemporary(QByteArray &prefix, int &slot)
         for (int i = 0; i < 6; ++i)
             name += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
         slot = reserveSlot(name);
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+        const int made = create(name.constData());
+        if (made >= 0) {
             prefix = name;
-            return fd;
+            return made;
         }
         const int error = errno;
         releaseSlot(slot);
@@ -122,11 +126,85 @@ int makeTemporary(QByteArray &prefix, int &slot)
     return -1;
 }
 
+// A new file, created exclusively; returns its descriptor.
+int makeTemporary(QByteArray &prefix, int &slot)
+{
+    return makeUnique(prefix, slot, [](const char *name) {
+        return ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    });
+}
+
 std::function<void(const QByteArray &)> &beforeReplaceHook()
 {
     static std::function<void(const QByteArray &)> hook;
     return hook;
 }
+
+std::function<void(qint64)> &inPlaceHook()
+{
+    static std::function<void(qint64)> hook;
+    return hook;
+}
+
+// The short fixed start of every temporary name beside a target: with its six random
+// characters it fits any folder, whatever the target's own name (up to the system's limit).
+constexpr char kTemporaryPrefix[] = "/.kestrel-";
+
+// A folder the process may not make a file in (as opposed to one that does not exist).
+bool folderNotWritable(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+// The descriptor a path names when it is one the process already holds: /dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N (and /proc/<this process>/fd/N). -1 otherwise.
+int heldDescriptor(const QByteArray &path)
+{
+    if (path == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (path == "/dev/stderr")
+        return STDERR_FILENO;
+    const QByteArray own = "/proc/" + QByteArray::number(qint64(::getpid())) + "/fd/";
+    for (const QByteArray &prefix : {QByteArray("/dev/fd/"), QByteArray("/proc/self/fd/"),
+                                     QByteArray("/proc/thread-self/fd/"), own}) {
+        if (!path.startsWith(prefix))
+            continue;
+        const QByteArray digits = path.mid(prefix.size());
+        if (digits.isEmpty() || digits.size() > 9)
+            return -1;
+        for (char c : digits)
+            if (c < '0' || c > '9')
+                return -1;
+        return digits.toInt();
+    }
+    return -1;
+}
+
+// Holds SIGINT, SIGTERM and SIGHUP while it lives; one that came meanwhile is delivered when it
+// ends (and then removes the temporary files and ends the process as usual).
+class HeldSignals
+{
+public:
+    HeldSignals()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&set, sig);
+        m_held = ::pthread_sigmask(SIG_BLOCK, &set, &m_old) == 0;
+    }
+    ~HeldSignals()
+    {
+        if (m_held)
+            ::pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    HeldSignals(const HeldSignals &) = delete;
+    HeldSignals &operator=(const HeldSignals &) = delete;
+
+private:
+    sigset_t m_old;
+    bool m_held = false;
+};
 
 QByteArray directoryOf(const QByteArray &path)
 {
@@ -138,16 +216,18 @@ QByteArray directoryOf(const QByteArray &path)
     return path.left(slash);
 }
 
-QByteArray fileNameOf(const QByteArray &path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
 // Follows the symlinks at `path` to the file they end at, which may not exist yet (a dangling
 // link is written through). Fills `st` and sets `exists` when it does.
-QByteArray resolveLinks(QByteArray path, struct stat &st, bool &exists, int &error)
+// A link that leads to a name of a held descriptor stops there: `descriptor` is set to it.
+QByteArray resolveLinks(QByteArray path, struct stat &st, bool &exists, int &error, int &descriptor)
 {
     for (int hops = 0;; ++hops) {
+        descriptor = heldDescriptor(path);
+        if (descriptor >= 0) {
+            exists = true;
+            error = 0;
+            return path;
+        }
         if (::lstat(path.constData(), &st) != 0) {
             exists = false;
             error = errno;
@@ -182,6 +262,11 @@ QString where(const QString &target)
     return target == u"-" ? QStringLiteral("standard output") : target;
 }
 
+bool sameFile(const struct stat &a, quint64 device, quint64 inode)
+{
+    return quint64(a.st_dev) == device && quint64(a.st_ino) == inode;
+}
+
 } // namespace
 
 OutputFile::OutputFile(const QString &target, const ProtectedFiles &protectedFiles) : m_target(target)
@@ -194,20 +279,32 @@ OutputFile::OutputFile(const QString &target) : m_target(target)
     open(ProtectedSaves::current());
 }
 
+// Writes go to `fd`, a descriptor the process holds, where it stands. False when it is not open
+// for writing.
+bool OutputFile::openDescriptor(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+        return false;
+    m_mode = Mode::Descriptor;
+    m_fd = fd;
+    struct stat st;
+    if (::fstat(fd, &st) == 0)
+        refuseIfProtected(quint64(st.st_dev), quint64(st.st_ino));
+    // Whatever the process printed through stdio comes first.
+    if ((fd == STDOUT_FILENO && std::fflush(stdout) != 0) || (fd == STDERR_FILENO && std::fflush(stderr) != 0))
+        fail("cannot write", errno);
+    return true;
+}
+
 void OutputFile::open(const ProtectedFiles &protectedFiles)
 {
     m_protected = protectedFiles;
     if (m_target.isEmpty())
         throw ExportError(ExportErrorKind::BadTarget, QStringLiteral("no output file given"));
     if (m_target == u"-") {
-        m_mode = Mode::Stdout;
-        m_fd = STDOUT_FILENO;
-        struct stat st;
-        if (::fstat(STDOUT_FILENO, &st) == 0)
-            refuseIfProtected(quint64(st.st_dev), quint64(st.st_ino));
-        // Whatever the process printed through stdio comes first.
-        if (std::fflush(stdout) != 0)
-            fail("cannot write", errno);
+        if (!openDescriptor(STDOUT_FILENO))
+            fail("cannot write", EBADF);
         return;
     }
     // A name that is not text came here through U+FFFD: it would name another file.
@@ -220,20 +317,32 @@ void OutputFile::open(const ProtectedFiles &protectedFiles)
     struct stat st;
     bool exists = false;
     int error = 0;
-    m_finalPath = resolveLinks(QFile::encodeName(m_target), st, exists, error);
+    int descriptor = -1;
+    m_finalPath = resolveLinks(QFile::encodeName(m_target), st, exists, error, descriptor);
+    if (descriptor >= 0) {
+        if (!openDescriptor(descriptor))
+            fail("cannot open", EBADF, ExportErrorKind::Open);
+        return;
+    }
     if (!exists && error != ENOENT)
-        fail("cannot open", error);
+        fail("cannot open", error, ExportErrorKind::Open);
     if (exists) {
         if (S_ISDIR(st.st_mode))
-            fail("cannot write", EISDIR);
+            fail("cannot write", EISDIR, ExportErrorKind::BadTarget);
         refuseIfProtected(quint64(st.st_dev), quint64(st.st_ino));
+        // The shell's `>` cannot open a socket either.
+        if (S_ISSOCK(st.st_mode))
+            fail("cannot open", ENXIO, ExportErrorKind::Open);
+        // A file the process may not write stays as it is, as with `>`.
+        if (::faccessat(AT_FDCWD, m_finalPath.constData(), W_OK, AT_EACCESS) != 0)
+            fail("cannot open", errno, ExportErrorKind::Open);
     }
     if (exists && !S_ISREG(st.st_mode)) {
         // A device, a FIFO or a terminal: a rename would replace it with a regular file.
         m_mode = Mode::Direct;
         m_fd = ::open(m_finalPath.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
         if (m_fd < 0)
-            fail("cannot open", errno);
+            fail("cannot open", errno, ExportErrorKind::Open);
         struct stat opened;
         if (::fstat(m_fd, &opened) == 0)
             refuseIfProtected(quint64(opened.st_dev), quint64(opened.st_ino));
@@ -246,20 +355,30 @@ void OutputFile::open(const ProtectedFiles &protectedFiles)
         m_device = quint64(st.st_dev);
         m_inode = quint64(st.st_ino);
     }
-    m_tempPath = directoryOf(m_finalPath) + "/." + fileNameOf(m_finalPath) + '.';
+    m_tempPath = directoryOf(m_finalPath) + kTemporaryPrefix;
     m_fd = makeTemporary(m_tempPath, m_tempSlot);
-    if (m_fd < 0) {
-        m_tempPath.clear();
-        fail("cannot create", errno);
+    if (m_fd < 0 && exists && folderNotWritable(errno)) {
+        // A writable file in a folder the process may not write: rewritten in place, the new
+        // content staged in the temporary folder.
+        m_mode = Mode::InPlace;
+        m_tempPath = QFile::encodeName(QDir::tempPath()) + kTemporaryPrefix;
+        m_fd = makeTemporary(m_tempPath, m_tempSlot);
     }
-    if (exists && m_mode == Mode::Replace) {
+    if (m_fd < 0) {
+        const int reason = errno;
+        m_tempPath.clear();
+        fail("cannot create", reason, ExportErrorKind::Open);
+    }
+    if (m_mode == Mode::InPlace)
+        return;   // only the bytes of the staged content count
+    if (exists) {
         // The owner and group stay where the process may set them (root, or a group of its own).
         if (::fchown(m_fd, st.st_uid, st.st_gid) != 0)
             (void)!::fchown(m_fd, uid_t(-1), st.st_gid);
     }
     const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
     if (::fchmod(m_fd, mode) != 0)
-        fail("cannot create", errno);
+        fail("cannot create", errno, ExportErrorKind::Open);
 }
 
 OutputFile::~OutputFile()
@@ -276,6 +395,11 @@ QString OutputFile::temporaryPath() const
 void OutputFile::setBeforeReplaceHook(std::function<void(const QByteArray &)> hook)
 {
     beforeReplaceHook() = std::move(hook);
+}
+
+void OutputFile::setInPlaceHook(std::function<void(qint64)> hook)
+{
+    inPlaceHook() = std::move(hook);
 }
 
 void OutputFile::write(const char *data, qsizetype size)
@@ -308,7 +432,7 @@ void OutputFile::refuseIfProtected(quint64 device, quint64 inode) const
 void OutputFile::commit()
 {
     switch (m_mode) {
-    case Mode::Stdout:
+    case Mode::Descriptor:
         break;
     case Mode::Direct: {
         const int fd = std::exchange(m_fd, -1);
@@ -343,17 +467,20 @@ void OutputFile::commit()
     m_committed = true;
 }
 
-// A target with several hard links: the complete new content is copied into it, so every name
-// still shows the one file.
+// A target with several hard links, or in a folder the process may not write: the complete new
+// content is copied into it, so every name still shows the one file. The new size is reserved
+// first, so that a full disk refuses before a byte changes; the file is cut to its new length
+// only after the new bytes are in (never truncated first).
 void OutputFile::replaceInPlace()
 {
-    if (::fsync(m_fd) != 0)
+    const off_t size = ::lseek(m_fd, 0, SEEK_END);
+    if (size < 0)
         fail("cannot write", errno);
     if (beforeReplaceHook())
         beforeReplaceHook()(m_finalPath);
     const int target = ::open(m_finalPath.constData(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (target < 0)
-        fail("cannot open", errno);
+        fail("cannot open", errno, ExportErrorKind::Open);
     struct Closer
     {
         int fd;
@@ -365,58 +492,68 @@ void OutputFile::replaceInPlace()
     } closer{target};
     struct stat st;
     if (::fstat(target, &st) != 0)
-        fail("cannot open", errno);
+        fail("cannot open", errno, ExportErrorKind::Open);
     refuseIfProtected(quint64(st.st_dev), quint64(st.st_ino));
-    if (quint64(st.st_dev) != m_device || quint64(st.st_ino) != m_inode || !S_ISREG(st.st_mode))
+    if (!sameFile(st, m_device, m_inode) || !S_ISREG(st.st_mode))
         fail("cannot replace", EBUSY);   // another file took its place since the start
-    if (::ftruncate(target, 0) != 0)
-        fail("cannot write", errno);
-    if (::lseek(m_fd, 0, SEEK_SET) != 0)
-        fail("cannot write", errno);
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(size) > limit.rlim_cur)
+        fail("cannot write", EFBIG);   // over the file size limit: refused while the file is whole
+    if (size > 0) {
+        const int reserved = ::fallocate(target, FALLOC_FL_KEEP_SIZE, 0, size);
+        // A file system without reservation goes ahead; anything else (no room, the file size
+        // limit) refuses while the file is still whole.
+        if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
             fail("cannot write", errno);
-        }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(target, buffer + done, size_t(n - done));
+    }
+
+    HeldSignals held;
+    if (inPlaceHook())
+        inPlaceHook()(0);
+    char buffer[1 << 16];
+    off_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, buffer, size_t(std::min<off_t>(sizeof buffer, size - done)), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail("cannot write", n < 0 ? errno : EIO, done > 0 ? ExportErrorKind::Incomplete : ExportErrorKind::Write);
+        for (ssize_t put = 0; put < n;) {
+            const ssize_t w = ::pwrite(target, buffer + put, size_t(n - put), done + put);
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
-                fail("cannot write", errno);
+                // The first bytes may already be the new ones.
+                fail("cannot write", errno, ExportErrorKind::Incomplete);
             }
-            done += w;
+            put += w;
         }
+        done += n;
+        if (inPlaceHook())
+            inPlaceHook()(done);
     }
-    if (::fsync(target) != 0)
-        fail("cannot write", errno);
+    if (::ftruncate(target, size) != 0 || ::fsync(target) != 0)
+        fail("cannot write", errno, size > 0 ? ExportErrorKind::Incomplete : ExportErrorKind::Write);
     closer.fd = -1;
     if (::close(target) != 0)
-        fail("cannot write", errno);
-    discard();   // the temporary file
+        fail("cannot write", errno, ExportErrorKind::Incomplete);
+    discard();   // the staged content
 }
 
-void OutputFile::fail(const char *what, int error) const
+void OutputFile::fail(const char *what, int error, ExportErrorKind kind) const
 {
     const_cast<OutputFile *>(this)->discard();
-    ExportErrorKind kind = ExportErrorKind::Write;
     if (error == EPIPE)
         kind = ExportErrorKind::ClosedPipe;
-    else if (std::strcmp(what, "cannot open") == 0 || std::strcmp(what, "cannot create") == 0)
-        kind = ExportErrorKind::Open;
-    else if (error == EISDIR)
-        kind = ExportErrorKind::BadTarget;
-    throw ExportError(kind, QStringLiteral("%1 %2: %3").arg(QLatin1StringView(what), where(m_target), systemReason(error)));
+    QString message = QStringLiteral("%1 %2: %3").arg(QLatin1StringView(what), where(m_target), systemReason(error));
+    if (kind == ExportErrorKind::Incomplete)
+        message += QStringLiteral("; %1 was being rewritten in place and is now incomplete").arg(m_target);
+    throw ExportError(kind, message);
 }
 
 void OutputFile::discard() noexcept
 {
-    if (m_mode != Mode::Stdout && m_fd >= 0)
+    if (m_mode != Mode::Descriptor && m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
     if (!m_tempPath.isEmpty()) {
@@ -424,22 +561,6 @@ void OutputFile::discard() noexcept
         m_tempPath.clear();
     }
     releaseSlot(m_tempSlot);
-}
-
-StagingFile::StagingFile(const QString &purpose)
-{
-    m_path = QFile::encodeName(QDir::tempPath()) + "/kestrel-" + purpose.toUtf8() + '-';
-    const int fd = makeTemporary(m_path, m_slot);
-    if (fd < 0)
-        throw ExportError(ExportErrorKind::Open, QStringLiteral("cannot create a temporary file in %1: %2")
-                                                     .arg(QDir::tempPath(), systemReason(errno)));
-    ::close(fd);
-}
-
-StagingFile::~StagingFile()
-{
-    ::unlink(m_path.constData());
-    releaseSlot(m_slot);
 }
 
 void writeOutput(const QString &target, const QByteArray &bytes, const ProtectedFiles &protectedFiles)

@@ -75,6 +75,8 @@ QString exportFailureSummary(ExportErrorKind kind)
         return QStringLiteral("不能写入：无法创建或打开该文件");
     case ExportErrorKind::Write:
         return QStringLiteral("写入失败：文件没有写完，原有文件保持不变");
+    case ExportErrorKind::Incomplete:
+        return QStringLiteral("写入失败：文件只写了一部分，原有内容已被部分覆盖，文件已不完整");
     case ExportErrorKind::ClosedPipe:
         return QStringLiteral("写入中断：接收数据的一方已关闭");
     case ExportErrorKind::Limit:

@@ -2,7 +2,7 @@
 
 KESTREL_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-svg-dev libqt6svg6
   googletest libgtest-dev libbenchmark-dev fonts-wqy-microhei xvfb xauth imagemagick
-  libxlsxwriter-dev python3-openpyxl pkg-config qt6-translations-l10n)
+  zlib1g-dev python3-openpyxl pkg-config qt6-translations-l10n ccache)
 
 install_deps() {
   local missing=() p
@@ -22,7 +22,11 @@ install_deps() {
 configure_and_build() {
   local dir=$1; shift
   local launcher=() targets=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # Paths relative to the clone, so that another clone of the same sources hits the cache.
+    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  fi
   [ -n "${KESTREL_TARGETS:-}" ] && read -r -a targets <<<"$KESTREL_TARGETS"
   cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   if [ ${#targets[@]} -gt 0 ]; then

@@ -216,7 +216,7 @@ TEST(ExportFailureText, ChineseFirstThenTheDetail)
     EXPECT_TRUE(text.endsWith(refused.message()));
     QStringList seen;
     for (ExportErrorKind k : {ExportErrorKind::Refused, ExportErrorKind::BadTarget, ExportErrorKind::Open,
-                              ExportErrorKind::Write, ExportErrorKind::ClosedPipe, ExportErrorKind::Limit,
+                              ExportErrorKind::Write, ExportErrorKind::Incomplete, ExportErrorKind::ClosedPipe, ExportErrorKind::Limit,
                               ExportErrorKind::Columns}) {
         EXPECT_FALSE(seen.contains(exportFailureSummary(k)));
         seen << exportFailureSummary(k);
