@@ -1,6 +1,6 @@
 // The walk of the large save against the plain file read it starts with: reading the file into
 // memory (QFile::readAll, and the reader's own single read request), walking bytes already in
-// memory, and the whole readSave (read + walk).
+// memory, the whole readSave (read + walk), and readSave over a zeroed file of almost 2 GiB.
 
 #include "LargeSave.h"
 #include "savefile/SaveReader.h"
@@ -93,5 +93,30 @@ void BM_ReadSave(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * save.bytes().size());
 }
 BENCHMARK(BM_ReadSave)->Unit(benchmark::kMillisecond);
+
+// A zeroed file just under 2 GiB (sparse, no disk space): its first bytes already say it is not
+// a save, so the load need not read the rest.
+void BM_ReadSaveZeroFile(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("zero.sav"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(2147483000)) {
+            state.SkipWithError("the file system refuses a sparse file of 2 GiB");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        auto data = std::make_unique<kestrel::SaveData>();
+        kestrel::RunLog log = quietLog();
+        try {
+            kestrel::readSave(path, *data, log);
+        } catch (const kestrel::SaveError &) {
+        }
+        benchmark::DoNotOptimize(data->position);
+    }
+}
+BENCHMARK(BM_ReadSaveZeroFile)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "RowAssembly.h"
 
+#include <QFile>
+
 namespace kestrel {
 
 namespace {
@@ -19,13 +21,19 @@ void loadBuffer(SaveData &data, PlayerTable &table, RunLog &log, const LoadHooks
 
 } // namespace
 
-bool loadPlayers(const QString &path, SaveData &data, PlayerTable &table, RunLog &log,
+bool loadPlayers(const QByteArray &fileName, SaveData &data, PlayerTable &table, RunLog &log,
                  const LoadHooks &hooks)
 {
-    if (!readSaveFile(path, data, log))
+    if (!readSaveFile(fileName, data, log))
         return false;
     loadBuffer(data, table, log, hooks);
     return true;
+}
+
+bool loadPlayers(const QString &path, SaveData &data, PlayerTable &table, RunLog &log,
+                 const LoadHooks &hooks)
+{
+    return loadPlayers(QFile::encodeName(path), data, table, log, hooks);
 }
 
 void loadPlayersFromBytes(const QByteArray &bytes, SaveData &data, PlayerTable &table, RunLog &log,

@@ -25,8 +25,11 @@ struct LoadHooks
 // they lie in the buffer and, once every row is checked, data.releaseSaveBytes() lets go of the
 // buffer and the lists (the table's columns not built yet keep their own share): only the game
 // date, the walk position, clubSectionEnd and source stay. After an
-// error everything read so far stays.
+// error everything read so far stays. The QByteArray form opens the name's bytes as they are (a
+// name that is not valid UTF-8); the QString form opens QFile::encodeName(path).
 bool loadPlayers(const QString &path, SaveData &data, PlayerTable &table, RunLog &log,
+                 const LoadHooks &hooks = {});
+bool loadPlayers(const QByteArray &fileName, SaveData &data, PlayerTable &table, RunLog &log,
                  const LoadHooks &hooks = {});
 
 // The same load over bytes already in memory (the fuzzer and the tests):

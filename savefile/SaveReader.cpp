@@ -74,6 +74,13 @@ struct What
 
 // Bounds-checked little-endian reads over the save buffer, with the walk position. Reads never
 // move the position; the walk moves it explicitly, exactly as the layout adds up sizes.
+//
+// The reader also notes whether the buffer's size has decided anything: a read refused because it
+// would pass the end, a count whose records do not fit in the bytes left, a search cut short by
+// the end, a header text without a zero byte. A walk that stops with an error and without that
+// note stops exactly the same way over any longer buffer that starts with the same bytes. Every look at the
+// size goes through the accessors below, which note it only where a larger size could give
+// another answer; leftForReserve() is a hint for memory only and notes nothing.
 class ByteReader
 {
 public:
@@ -83,14 +90,51 @@ public:
     {
     }
 
-    qint64 size() const { return m_size; }
+    qint64 size() const { m_sizeUsed = true; return m_size; }
+    bool sizeUsed() const { return m_sizeUsed; }
     const uchar *data() const { return m_data; }
     qint64 pos() const { return m_pos; }
     void setPos(qint64 pos) { m_pos = pos; }
     void skip(qint64 n) { m_pos += n; }
-    qint64 left() const { return m_size - m_pos; }
+    qint64 left() const { m_sizeUsed = true; return m_size - m_pos; }
+    qint64 leftForReserve() const { return m_size - m_pos; }
 
-    bool has(qint64 at, qint64 n) const { return at >= 0 && n >= 0 && at <= m_size && n <= m_size - at; }
+    // Whether n bytes fit between the walk position and the end.
+    bool fitsLeft(qint64 n) const
+    {
+        if (Q_LIKELY(n <= m_size - m_pos))
+            return true;
+        m_sizeUsed = true;
+        return false;
+    }
+
+    bool has(qint64 at, qint64 n) const
+    {
+        if (at < 0 || n < 0)
+            return false;   // no size makes these readable
+        if (Q_LIKELY(at <= m_size && n <= m_size - at))
+            return true;
+        m_sizeUsed = true;
+        return false;
+    }
+
+    // The smaller of `end` and the size.
+    qint64 clampToSize(qint64 end) const
+    {
+        if (end <= m_size)
+            return end;
+        m_sizeUsed = true;
+        return m_size;
+    }
+
+    // The offset of the buffer's first zero byte; the size when there is none.
+    qint64 firstZero() const
+    {
+        if (const void *zero = std::memchr(m_data, 0, size_t(m_size)))
+            return static_cast<const uchar *>(zero) - m_data;
+        m_sizeUsed = true;
+        return m_size;
+    }
 
     void require(qint64 at, qint64 n, const What &what) const
     {
@@ -133,7 +177,56 @@ private:
     const uchar *m_data;
     qint64 m_size;
     qint64 m_pos = 0;
+    mutable bool m_sizeUsed = false;
 };
+
+// The manager's names in the header text, the bytes before the buffer's first zero byte.
+ManagerNames managerNamesIn(const ByteReader &r)
+{
+    const char *text = reinterpret_cast<const char *>(r.data());
+    const qint64 end = r.firstZero();
+
+    // Spaces count as line feeds, so "\r " is one CR LF break. CR, LF and space are ASCII and never
+    // part of a multi-byte sequence, so cutting the bytes before decoding gives the same lines as
+    // decoding first; only the two names are decoded (malformed sequences become U+FFFD).
+    auto isBreak = [](char c) { return c == '\n' || c == '\r' || c == ' '; };
+    ManagerNames names;
+    int wanted = 0;         // 0: looking for "-", 1: the first name, 2: the second name
+    qint64 dashAt = 0;
+    qint64 start = 0;
+    while (start < end) {   // a break at the very end adds no empty line
+        qint64 stop = start;
+        while (stop < end && !isBreak(text[stop]))
+            ++stop;
+        const QByteArrayView line(text + start, stop - start);
+        qint64 next = stop + 1;
+        if (stop < end && text[stop] == '\r' && next < end && (text[next] == '\n' || text[next] == ' '))
+            ++next;
+        if (wanted == 0) {
+            if (line == "-") {
+                wanted = 1;
+                dashAt = start;
+            }
+        } else {
+            const QByteArray decoded = QString::fromUtf8(line).toUtf8();
+            if (wanted == 1) {
+                names.first = decoded;
+                wanted = 2;
+            } else {
+                names.second = decoded;
+                return names;
+            }
+        }
+        start = std::min(next, end);
+    }
+    if (wanted == 1)
+        throw SaveError(dashAt, QStringLiteral("header: the \"-\" line is the last line of the header text; the "
+                                               "manager's names are missing"));
+    if (wanted == 2)
+        throw SaveError(dashAt, QStringLiteral("header: the \"-\" line is the second-to-last line of the header "
+                                               "text; the manager's second name is missing"));
+    return names;
+}
 
 class Walker
 {
@@ -146,6 +239,9 @@ public:
     }
 
     ByteReader &reader() { return m_r; }
+
+    // Every section in order, up to the index tables; throws SaveError where the walk ends early.
+    void walk(const GameDateCallback &gameDateSet);
 
     void header(const GameDateCallback &gameDateSet);
     void nameTable();
@@ -176,7 +272,7 @@ private:
 
 void Walker::requireFits(qint64 count, qint64 minSize, const char *what) const
 {
-    if (count <= 0 || count * minSize <= m_r.left())
+    if (count <= 0 || m_r.fitsLeft(count * minSize))
         return;
     throw SaveError(m_r.pos(), QStringLiteral("%1 %2: that many records take at least %3 bytes (%4 each), "
                                               "but %5 bytes are left")
@@ -206,7 +302,7 @@ qint32 Walker::nameLength(const What &what)
 
 void Walker::header(const GameDateCallback &gameDateSet)
 {
-    m_names = managerNames(m_data.buffer);
+    m_names = managerNamesIn(m_r);
 
     m_r.setPos(kDateDaysAt);
     const quint16 days = m_r.u16({"game date: day count"});
@@ -225,7 +321,7 @@ void Walker::nameTable()
     const qint32 count = m_r.i32({"name count"});
     m_r.skip(4);
     if (count > 0)
-        m_data.names.reserve(std::min<qint64>(count, std::max<qint64>(m_r.left(), 0) / 4));
+        m_data.names.reserve(std::min<qint64>(count, std::max<qint64>(m_r.leftForReserve(), 0) / 4));
     for (qint32 i = 0; i < count; ++i) {
         const qint32 length = nameLength({"name %1: length", i});
         m_data.names.append(m_r.text(length, {"name %1: text", i}));
@@ -344,7 +440,7 @@ std::optional<qint64> Walker::clubResync(qint64 s, std::optional<qint32> id) con
     // memchr skips the other positions quickly, in order.
     const uchar low = uchar(quint32(*id) & 0xFF);
     qint64 from = std::max<qint64>(s - 8, 0);
-    const qint64 end = std::min<qint64>(last - 8 + 4, m_r.size());   // past the last id byte examined
+    const qint64 end = m_r.clampToSize(last - 8 + 4);   // past the last id byte examined
     while (end - from >= 4) {
         const void *hit = std::memchr(m_r.data() + from, low, size_t(end - from - 3));
         if (!hit)
@@ -508,7 +604,7 @@ void Walker::indexTable(QList<qint32> &table, const char *countWhat, const char 
     const qint32 count = m_r.i32({countWhat});
     m_r.skip(4);
     if (count > 0)
-        table.reserve(std::min<qint64>(count, std::max<qint64>(m_r.left(), 0) / kIndexEntrySize + 1));
+        table.reserve(std::min<qint64>(count, std::max<qint64>(m_r.leftForReserve(), 0) / kIndexEntrySize + 1));
     for (qint32 k = 0; k < count; ++k) {
         table.append(m_r.i32({entryWhat, k}));
         m_r.skip(kIndexEntrySize);
@@ -544,6 +640,44 @@ void Walker::anchorAndTables()
     indexTable(m_data.commonNameIndex, "common-name index table: count", "common-name index table: entry %1");
     m_log.append(logHex(m_r.pos()));
     m_log.timing(QStringLiteral("加载名字 %d"));
+}
+
+void Walker::walk(const GameDateCallback &gameDateSet)
+{
+    header(gameDateSet);
+    nameTable();
+    people();
+    players();
+    unknownSections();
+    threeStrings();
+    clubs();
+    competitions();
+    nations();
+    // Nothing of a save so far: a zeroed file, or one of a header's size. Said before the
+    // manager-anchor search, which would scan the whole file for nothing.
+    if (m_data.names.isEmpty() && m_data.personOffsets.empty() && m_data.clubs.isEmpty()
+        && m_data.nations.isEmpty())
+        throw SaveError(m_r.pos(), QStringLiteral("header: the walk found no names, persons, clubs or nations up to "
+                                                  "the end of the nation section; these bytes are not a save (a "
+                                                  "zeroed file?)"));
+    anchorAndTables();
+}
+
+// Whether the walk over `prefix`, the first bytes of a longer input, ends with a verdict no byte
+// after them could change: a SaveError, reached without the prefix's size deciding anything.
+// The walk is the load's own, into scratch lists and a scratch run log.
+bool verdictFinal(const QByteArray &prefix)
+{
+    SaveData scratch;
+    scratch.buffer = prefix;
+    RunLog log([] { return quint32(0); });
+    Walker walker(scratch, log);
+    try {
+        walker.walk({});
+    } catch (const SaveError &) {
+        return !walker.reader().sizeUsed();
+    }
+    return false;
 }
 
 // Memory for the whole file, asked for in huge pages where the system gives them: fresh memory
@@ -594,50 +728,7 @@ qint64 readFully(int fd, char *p, qint64 size)
 
 ManagerNames managerNames(const QByteArray &buffer)
 {
-    const char *text = buffer.constData();
-    const void *zero = std::memchr(text, 0, size_t(buffer.size()));
-    const qint64 end = zero ? static_cast<const char *>(zero) - text : buffer.size();
-
-    // Spaces count as line feeds, so "\r " is one CR LF break. CR, LF and space are ASCII and never
-    // part of a multi-byte sequence, so cutting the bytes before decoding gives the same lines as
-    // decoding first; only the two names are decoded (malformed sequences become U+FFFD).
-    auto isBreak = [](char c) { return c == '\n' || c == '\r' || c == ' '; };
-    ManagerNames names;
-    int wanted = 0;         // 0: looking for "-", 1: the first name, 2: the second name
-    qint64 dashAt = 0;
-    qint64 start = 0;
-    while (start < end) {   // a break at the very end adds no empty line
-        qint64 stop = start;
-        while (stop < end && !isBreak(text[stop]))
-            ++stop;
-        const QByteArrayView line(text + start, stop - start);
-        qint64 next = stop + 1;
-        if (stop < end && text[stop] == '\r' && next < end && (text[next] == '\n' || text[next] == ' '))
-            ++next;
-        if (wanted == 0) {
-            if (line == "-") {
-                wanted = 1;
-                dashAt = start;
-            }
-        } else {
-            const QByteArray decoded = QString::fromUtf8(line).toUtf8();
-            if (wanted == 1) {
-                names.first = decoded;
-                wanted = 2;
-            } else {
-                names.second = decoded;
-                return names;
-            }
-        }
-        start = std::min(next, end);
-    }
-    if (wanted == 1)
-        throw SaveError(dashAt, QStringLiteral("header: the \"-\" line is the last line of the header text; the "
-                                               "manager's names are missing"));
-    if (wanted == 2)
-        throw SaveError(dashAt, QStringLiteral("header: the \"-\" line is the second-to-last line of the header "
-                                               "text; the manager's second name is missing"));
-    return names;
+    return managerNamesIn(ByteReader(buffer));
 }
 
 QDate gameDateFrom(quint16 days, quint8 years)
@@ -649,23 +740,7 @@ void walkBuffer(SaveData &data, RunLog &log, const GameDateCallback &gameDateSet
 {
     Walker walker(data, log);
     try {
-        walker.header(gameDateSet);
-        walker.nameTable();
-        walker.people();
-        walker.players();
-        walker.unknownSections();
-        walker.threeStrings();
-        walker.clubs();
-        walker.competitions();
-        walker.nations();
-        // Nothing of a save so far: a zeroed file, or one of a header's size. Said before the
-        // manager-anchor search, which would scan the whole file for nothing.
-        if (data.names.isEmpty() && data.personOffsets.empty() && data.clubs.isEmpty()
-            && data.nations.isEmpty())
-            throw SaveError(walker.reader().pos(),
-                            QStringLiteral("header: the walk found no names, persons, clubs or nations up to the "
-                                           "end of the nation section; these bytes are not a save (a zeroed file?)"));
-        walker.anchorAndTables();
+        walker.walk(gameDateSet);
     } catch (const SaveError &) {
         data.position = walker.reader().pos();
         throw;
@@ -673,17 +748,16 @@ void walkBuffer(SaveData &data, RunLog &log, const GameDateCallback &gameDateSet
     data.position = walker.reader().pos();
 }
 
-bool readSaveFile(const QString &path, SaveData &data, RunLog &log)
+bool readSaveFile(const QByteArray &fileName, SaveData &data, RunLog &log)
 {
-    if (path.isEmpty())
+    if (fileName.isEmpty())
         return false;
     log.timing(QStringLiteral("%d"));
     data.clearForLoad();
 
     // "-" is standard input; anything else is opened as the bytes of its name.
-    const bool standardInput = path == u"-";
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = standardInput ? STDIN_FILENO : ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const bool standardInput = fileName == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(fileName.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         throw SaveFileError(0, QStringLiteral("cannot open the file: ") + systemReason(errno));
     struct Closer
@@ -711,20 +785,42 @@ bool readSaveFile(const QString &path, SaveData &data, RunLog &log)
     std::shared_ptr<void> storage;
     qint64 size = 0;
     if (regular) {
-        size = st.st_size;
-        if (size >= kMaxFileSize)
-            throw tooLarge(size);
-        storage = freshBuffer(size);
-        if (!storage)
-            throw SaveFileError(0, QStringLiteral("no memory for the whole file (%1 bytes)").arg(size));
+        if (st.st_size >= kMaxFileSize)
+            throw tooLarge(st.st_size);
         // Read from where the descriptor stands (standard input may be past its start).
         const qint64 start = standardInput ? std::max<qint64>(::lseek(fd, 0, SEEK_CUR), 0) : 0;
-        size = std::max<qint64>(size - start, 0);
-        const qint64 got = readFully(fd, static_cast<char *>(storage.get()), size);
-        if (got < 0)
-            throw SaveFileError(0, QStringLiteral("read of the whole file (%1 bytes) failed: %2")
-                                       .arg(size).arg(systemReason(errno)));
-        size = got;   // a file that shrank meanwhile is walked as far as it goes
+        size = std::max<qint64>(st.st_size - start, 0);
+        auto readFailed = [&size](int error) {
+            return SaveFileError(0, QStringLiteral("read of the whole file (%1 bytes) failed: %2")
+                                        .arg(size).arg(systemReason(error)));
+        };
+        // A file larger than the probe: its first bytes alone first, and the rest only when the
+        // walk's verdict on them could still change.
+        qint64 got = 0;
+        if (size > kReadProbeSize) {
+            storage = freshBuffer(kReadProbeSize);
+            if (!storage)
+                throw SaveFileError(0, QStringLiteral("no memory for the first %1 bytes of the file")
+                                           .arg(kReadProbeSize));
+            char *first = static_cast<char *>(storage.get());
+            got = readFully(fd, first, kReadProbeSize);
+            if (got < 0)
+                throw readFailed(errno);
+            if (got < kReadProbeSize || verdictFinal(QByteArray::fromRawData(first, got)))
+                size = got;   // the file ended there (it shrank meanwhile), or the rest cannot matter
+        }
+        if (got < size || !storage) {   // the whole file (an empty one too), or the rest of it
+            std::shared_ptr<void> whole = freshBuffer(size);
+            if (!whole)
+                throw SaveFileError(0, QStringLiteral("no memory for the whole file (%1 bytes)").arg(st.st_size));
+            if (got)
+                std::memcpy(whole.get(), storage.get(), size_t(got));
+            const qint64 rest = readFully(fd, static_cast<char *>(whole.get()) + got, size - got);
+            if (rest < 0)
+                throw readFailed(errno);
+            size = got + rest;   // a file that shrank meanwhile is walked as far as it goes
+            storage = std::move(whole);
+        }
         data.source = {quint64(st.st_dev), quint64(st.st_ino), true};
     } else {
         // A pipe, a FIFO or a character device: read to its end, with the limit files have.
@@ -732,9 +828,13 @@ bool readSaveFile(const QString &path, SaveData &data, RunLog &log)
         char *bytes = nullptr;
         for (;;) {
             if (size == capacity) {
+                // The probe's bytes are in: the rest is not read when the walk's verdict on them
+                // cannot change.
+                if (capacity == kReadProbeSize && verdictFinal(QByteArray::fromRawData(bytes, size)))
+                    break;
                 if (capacity >= kMaxFileSize)
                     throw tooLarge(size);
-                const qint64 grown = std::min<qint64>(kMaxFileSize, std::max<qint64>(capacity * 2, qint64(1) << 20));
+                const qint64 grown = std::min<qint64>(kMaxFileSize, std::max<qint64>(capacity * 2, kReadProbeSize));
                 std::shared_ptr<void> larger = freshBuffer(grown);
                 if (!larger)
                     throw SaveFileError(0, QStringLiteral("no memory for the stream (%1 bytes)").arg(grown));
@@ -765,12 +865,22 @@ bool readSaveFile(const QString &path, SaveData &data, RunLog &log)
     return true;
 }
 
-bool readSave(const QString &path, SaveData &data, RunLog &log, const GameDateCallback &gameDateSet)
+bool readSaveFile(const QString &path, SaveData &data, RunLog &log)
 {
-    if (!readSaveFile(path, data, log))
+    return readSaveFile(QFile::encodeName(path), data, log);
+}
+
+bool readSave(const QByteArray &fileName, SaveData &data, RunLog &log, const GameDateCallback &gameDateSet)
+{
+    if (!readSaveFile(fileName, data, log))
         return false;
     walkBuffer(data, log, gameDateSet);
     return true;
+}
+
+bool readSave(const QString &path, SaveData &data, RunLog &log, const GameDateCallback &gameDateSet)
+{
+    return readSave(QFile::encodeName(path), data, log, gameDateSet);
 }
 
 } // namespace kestrel

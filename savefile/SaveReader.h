@@ -36,15 +36,31 @@ struct ManagerNames
 // cannot be opened, read or held in memory.
 using GameDateCallback = std::function<void(const QDate &)>;
 
-// Start of a load from a path: the first timing line, clearing, the whole-file read, then
-// walkBuffer(). Returns false, doing nothing at all, when `path` is empty. "-" is standard
+// Start of a load from a path: the first timing line, clearing, the file read, then
+// walkBuffer(). Returns false, doing nothing at all, when the name is empty. "-" is standard
 // input. A pipe, a FIFO or a character device is read to its end, with the 2 GiB limit files
-// have. data.source is the identity of the regular file read (unknown for a stream).
+// have, unless the read stops early (see readSaveFile). data.source is the identity of the
+// regular file read (unknown for a stream). The QString forms open QFile::encodeName(path); the
+// byte forms open the name's bytes as they are (a name that is not valid UTF-8).
 bool readSave(const QString &path, SaveData &data, RunLog &log, const GameDateCallback &gameDateSet = {});
+bool readSave(const QByteArray &fileName, SaveData &data, RunLog &log, const GameDateCallback &gameDateSet = {});
 
-// readSave() up to the walk: the first timing line, clearing, and the whole file in data.buffer
-// (owned by data.storage). Returns false, doing nothing at all, when `path` is empty.
+// How much of a stream, or of a regular file larger than this, is read and walked first. Small:
+// the first bytes of a real save are walked twice (a 1 MiB probe walks about half the name
+// table of a large save, 6 ms; 64 KiB about 0.5 ms), while the verdict on zeros is known at 0x1A6.
+inline constexpr qint64 kReadProbeSize = qint64(64) << 10;
+
+// readSave() up to the walk: the first timing line, clearing, and the file in data.buffer
+// (owned by data.storage). Returns false, doing nothing at all, when the name is empty.
+// A stream, or a regular file larger than kReadProbeSize, is first read only that far and those
+// bytes are walked (into scratch lists and a scratch run log). When that walk ends in SaveError
+// without the number of bytes having decided anything (no read refused at their end, no count
+// measured against the bytes left, no search cut short by the end), no later byte could change
+// the verdict: reading stops and data.buffer holds just those bytes, over which walkBuffer()
+// gives the same error, run log and lists as over the whole input. Otherwise the whole input is
+// read as usual (a regular file's first bytes are not read twice).
 bool readSaveFile(const QString &path, SaveData &data, RunLog &log);
+bool readSaveFile(const QByteArray &fileName, SaveData &data, RunLog &log);
 
 // Everything after the file read, over data.buffer: the persons and players as the offsets of
 // their blocks in the buffer, the header names, the game date,

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace kestrel;
 using namespace kestrel::test;
 
@@ -50,6 +53,7 @@ protected:
 TEST_F(ReadSave, EmptyPathDoesNothingAtAll)
 {
     EXPECT_FALSE(readSave(QString(), m_data, m_log));
+    EXPECT_FALSE(readSave(QByteArray(), m_data, m_log));
     EXPECT_TRUE(m_log.lines().isEmpty());
     EXPECT_EQ(m_log.mark(), 0u);
     EXPECT_EQ(m_data.names, QStringList({"old"}));
@@ -115,6 +119,44 @@ TEST_F(ReadSave, CompleteLoadWritesTheWholeRunLog)
     EXPECT_EQ(m_data.gameDate, QDate(2023, 1, 1));
     EXPECT_TRUE(m_data.names.isEmpty());
     EXPECT_EQ(m_data.buffer.size(), 275);
+}
+
+// A name that is not UTF-8 cannot be a QString: the byte form opens exactly the bytes it is given,
+// also beside the file whose name is that name with U+FFFD in place of the stray byte.
+TEST_F(ReadSave, ByteNameOpensTheFileOfExactlyThoseBytes)
+{
+    const QByteArray dir = QFile::encodeName(m_dir.path()) + '/';
+    const struct { QByteArray name; QString firstName; } files[] = {
+        {dir + "x\xfe.sav", QStringLiteral("Stray")},
+        {dir + "x\xef\xbf\xbd.sav", QStringLiteral("Replaced")},
+    };
+    // QTemporaryDir cannot remove a name that is no QString: the files go here.
+    struct Unlink
+    {
+        const decltype(files) &names;
+        ~Unlink()
+        {
+            for (const auto &f : names)
+                ::unlink(f.name.constData());
+        }
+    } unlink{files};
+    QByteArray saves[2];
+    for (int i = 0; i < 2; ++i) {
+        sg::SaveRecipe recipe = smallWorld();
+        recipe.names[0] = files[i].firstName.toUtf8();
+        saves[i] = sg::writeSave(recipe);
+        const int fd = ::open(files[i].name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << files[i].name.constData();
+        ASSERT_EQ(::write(fd, saves[i].constData(), size_t(saves[i].size())), saves[i].size());
+        ::close(fd);
+    }
+    for (int i = 0; i < 2; ++i) {
+        SaveData data;
+        ASSERT_TRUE(readSave(files[i].name, data, m_log)) << i;
+        EXPECT_TRUE(data.buffer == saves[i]) << i;
+        ASSERT_FALSE(data.names.isEmpty());
+        EXPECT_EQ(data.names.first(), files[i].firstName);
+    }
 }
 
 } // namespace
