@@ -4,15 +4,6 @@
 #include "export/OutputFile.h"
 #include "playertable/Schema.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <QFile>
-#include <unistd.h>
-
 #ifndef KESTREL_VERSION
 #define KESTREL_VERSION "unknown"
 #endif
@@ -34,7 +25,8 @@ QString helpFooter()
                "  0  success\n"
                "  1  the file could not be read or is not a complete save\n"
                "  2  usage error: bad option or value, unknown field, bad filter\n"
-               "  3  the output could not be written (or is a loaded save)\n"
+               "  3  the output could not be written (or is a loaded save), or standard\n"
+               "     output or standard error is a save the command names (nothing is written)\n"
                "  141  the reader of standard output went away (nothing more is written)\n"
                "Errors go to standard error.\n"
                "\n"
@@ -63,11 +55,12 @@ int resolveField(const QString &name, const QString &what)
     for (int i = 0; i < kFieldCount; ++i)
         if (fields[size_t(i)].name.compare(trimmed, Qt::CaseInsensitive) == 0)
             return i;
-    throw UsageError{QStringLiteral("%1: unknown field \"%2\"").arg(what, trimmed) + suggestionFor(trimmed)};
+    throw UsageError{QStringLiteral("%1: unknown field \"%2\"").arg(what, echoed(trimmed)) + suggestionFor(trimmed)};
 }
 
-CommandParser::CommandParser(const QString &command, const QString &description)
+CommandParser::CommandParser(const QString &command, const QString &description, int savePositionals)
     : m_command(command)
+    , m_savePositionals(savePositionals)
     , m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."))
     , m_version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
                 QStringLiteral("Show Kestrel's version and exit."))
@@ -92,10 +85,13 @@ bool CommandParser::parse(const QStringList &args, int maxPositionals)
         if (!unknown.isEmpty()) {
             const QString &n = unknown.first();
             throw UsageError{QStringLiteral("unknown option %1%2").arg(n.size() == 1 ? QStringLiteral("-")
-                                                                                      : QStringLiteral("--"), n)};
+                                                                                      : QStringLiteral("--"), echoed(n))};
         }
         throw UsageError{m_parser.errorText()};
     }
+    // From here on the messages, the help and the version are kept off these saves alone.
+    const QStringList positionals = m_parser.positionalArguments();
+    streams::nameSaves(positionals.mid(0, m_savePositionals));
     if (m_parser.isSet(m_help)) {
         writeStdout(helpText().toUtf8());
         return false;
@@ -104,9 +100,8 @@ bool CommandParser::parse(const QStringList &args, int maxPositionals)
         writeStdout(QStringLiteral("kestrel-cli %1\n").arg(version()).toUtf8());
         return false;
     }
-    const QStringList positionals = m_parser.positionalArguments();
     if (positionals.size() > maxPositionals)
-        throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(positionals.at(maxPositionals))};
+        throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(echoed(positionals.at(maxPositionals)))};
     return true;
 }
 
@@ -125,32 +120,9 @@ QString CommandParser::helpText() const
     return text + helpFooter();
 }
 
-void guardStandardStreams()
-{
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        const int placeholder = ::open("/dev/null", O_RDONLY);
-        if (placeholder != fd && placeholder >= 0)
-            ::close(placeholder);
-    }
-}
-
 void writeStdout(const QByteArray &bytes)
 {
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw ExportError(errno == EPIPE ? ExportErrorKind::ClosedPipe : ExportErrorKind::Write,
-                              QStringLiteral("standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        }
-        p += n;
-        left -= n;
-    }
+    streams::writeStandardOutput(bytes);
 }
 
 void writeTarget(const QString &target, const QByteArray &bytes)
@@ -163,32 +135,12 @@ void writeTarget(const QString &target, const QByteArray &bytes, const Protected
     writeFile(target, bytes, saves);
 }
 
-ProtectedFiles saveBeforeLoad(const QString &save)
-{
-    ProtectedFiles files;
-    if (save == u"-") {
-        struct stat st;
-        if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode))
-            files.add(QString(), FileIdentity{quint64(st.st_dev), quint64(st.st_ino), true});
-    } else {
-        files.add(save);
-    }
-    return files;
-}
-
-ProtectedFiles loadedSave(const QString &save, const FileIdentity &source)
-{
-    ProtectedFiles files;
-    files.add(save == u"-" ? QString() : save, source);
-    return files;
-}
-
 TableFormat outputFormat(const QString &formatOption, const QString &output)
 {
     if (!formatOption.isEmpty()) {
         if (const auto f = tableFormatNamed(formatOption))
             return *f;
-        throw UsageError{QStringLiteral("--format: unknown format %1 (csv, json, xlsx or xls)").arg(formatOption)};
+        throw UsageError{QStringLiteral("--format: unknown format %1 (csv, json, xlsx or xls)").arg(echoed(formatOption))};
     }
     return tableFormatOfPath(output).value_or(TableFormat::Csv);
 }
@@ -203,23 +155,16 @@ int outputFailed(const QString &command, const ExportError &error)
 
 void checkArguments(int argc, char *argv[])
 {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray bytes(argv[i]);
-        if (QFile::encodeName(QFile::decodeName(bytes)) != bytes)
-            throw UsageError{QStringLiteral("argument %1 (\"%2\") is not valid text in the system's encoding "
-                                            "(UTF-8); a file name must be given in it, or renamed so")
-                                 .arg(i)
-                                 .arg(QFile::decodeName(bytes))};
-    }
+    const QString fault = argumentNotText(argc, argv);
+    if (!fault.isEmpty())
+        throw UsageError{fault};
 }
 
-void printError(const QString &command, const QString &message)
+void printError(const QString &command, const QString &message, LineBreaks lineBreaks)
 {
-    const QByteArray line = QStringLiteral("kestrel-cli%1: %2\n")
-                                .arg(command.isEmpty() ? QString() : QLatin1Char(' ') + command, message)
-                                .toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
+    streams::writeMessage(QStringLiteral("kestrel-cli%1: %2")
+                              .arg(command.isEmpty() ? QString() : QLatin1Char(' ') + command, message),
+                          lineBreaks);
 }
 
 } // namespace kestrel::cli

@@ -27,7 +27,7 @@ int clubField(const QString &name)
             return int(f);
         names << fields[f].name;
     }
-    throw UsageError{QStringLiteral("--sort: unknown field \"%1\" (%2)").arg(name.trimmed(), names.join(QStringLiteral(", ")))};
+    throw UsageError{QStringLiteral("--sort: unknown field \"%1\" (%2)").arg(echoed(name.trimmed()), names.join(QStringLiteral(", ")))};
 }
 
 } // namespace
@@ -39,7 +39,8 @@ int runClubs(const QStringList &args)
     CommandParser cmd(kCommand,
                       QStringLiteral("Loads SAVE and writes one row per club (players without a club are left out): Club,\n"
                                      "Players, MeanAge, MeanCA, Eleven (the best eleven's total Score, as `lineup` finds\n"
-                                     "it), BestU21 and BestU21PA (the best player of Age <= 21 by PA)."));
+                                     "it), BestU21 and BestU21PA (the best player of Age <= 21 by PA)."),
+                      1);
     cmd.addPositional(QStringLiteral("SAVE"), QStringLiteral("The save file to read."));
     const QCommandLineOption formation(QStringList{QStringLiteral("formation")}, formationOptionHelp(), QStringLiteral("F"));
     const QCommandLineOption filter(QStringList{QStringLiteral("filter")},

@@ -107,7 +107,7 @@ int runFields(const QStringList &args)
             return Success;
         const QString kind = cmd.parser().isSet(format) ? cmd.parser().value(format).toLower() : QStringLiteral("text");
         if (kind != u"text" && kind != u"json")
-            throw UsageError{QStringLiteral("--format: unknown format %1 (text or json)").arg(cmd.parser().value(format))};
+            throw UsageError{QStringLiteral("--format: unknown format %1 (text or json)").arg(echoed(cmd.parser().value(format)))};
         const QString target = cmd.parser().isSet(output) ? cmd.parser().value(output) : QStringLiteral("-");
         if (target.isEmpty())
             throw UsageError{QStringLiteral("--output: an empty file name (use - for standard output)")};

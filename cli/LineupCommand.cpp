@@ -42,7 +42,8 @@ int runLineup(const QStringList &args)
                                      "filled slot in the formation's order. A player's Score in a slot is CA x Rating / 20,\n"
                                      "the rating for the slot's position clamped to 0..20; the eleven are distinct players\n"
                                      "with the greatest total Score, found exactly. The formation and the total go to\n"
-                                     "standard error."));
+                                     "standard error."),
+                      1);
     cmd.addPositional(QStringLiteral("SAVE"), QStringLiteral("The save file to read."));
     const QCommandLineOption club(QStringList{QStringLiteral("club")},
         QStringLiteral("The players of club NAME (exact, else without regard to case)."), QStringLiteral("NAME"));
@@ -125,7 +126,7 @@ int runLineup(const QStringList &args)
     }
     const Lineup best = bestEleven(table, pool, chosen);
     printError(kCommand, QStringLiteral("%1: formation %2, total %3 (%4 of %5 players in the eleven)")
-                             .arg(what, chosen.name, scoreText(best.total()))
+                             .arg(echoed(what), chosen.name, scoreText(best.total()))
                              .arg(best.eleven.size())
                              .arg(pool.size()));
     const std::unique_ptr<PlayerTable> result = resultTable(table, best, p.isSet(bench));

@@ -36,7 +36,8 @@ int runPlayers(const QStringList &args)
 {
     CommandParser cmd(kCommand,
                       QStringLiteral("Loads SAVE and writes its players, one record per row: the shown fields of the\n"
-                                     "records that pass the filter, in the sorted order."));
+                                     "records that pass the filter, in the sorted order."),
+                      1);
     cmd.addPositional(QStringLiteral("SAVE"), QStringLiteral("The save file to read; - is standard input. A pipe is read to its end."));
     const QCommandLineOption filter(QStringList{QStringLiteral("filter")},
         QStringLiteral("Keep the rows that pass EXPR, in the table's filter language, e.g. \"PA >= 150 and Club like '%United%'\" (docs/filter-language.md). Default: every row."), QStringLiteral("EXPR"));

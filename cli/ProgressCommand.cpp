@@ -50,7 +50,8 @@ int runProgress(const QStringList &args)
                                      "save's fields, Status (both, new, gone), Club0 and, for Age, CA, PA, the personality\n"
                                      "ratings, the attributes, the position and foot ratings, the earlier value <name>0 and\n"
                                      "the change d<name> (docs/fields.md). Saves given in the wrong order are compared the\n"
-                                     "right way round; the notes go to standard error."));
+                                     "right way round; the notes go to standard error."),
+                      2);
     cmd.addPositional(QStringLiteral("EARLIER"), QStringLiteral("The earlier save; - is standard input."));
     cmd.addPositional(QStringLiteral("LATER"), QStringLiteral("The later save; - is standard input."));
     const QCommandLineOption filter(QStringList{QStringLiteral("filter")},
@@ -85,11 +86,13 @@ int runProgress(const QStringList &args)
         const QStringList positionals = p.positionalArguments();
         if (positionals.size() != 2 || positionals[0].isEmpty() || positionals[1].isEmpty())
             throw UsageError{QStringLiteral("give the earlier and the later save")};
+        if (positionals[0] == u"-" && positionals[1] == u"-")
+            throw UsageError{QStringLiteral("standard input (-) can be only one of the saves; give the other by its name")};
         query.earlierPath = positionals[0];
         query.laterPath = positionals[1];
         query.filter = p.value(filter);
         if (p.isSet(status) && !parseStatusChoice(p.value(status), query.status))
-            throw UsageError{QStringLiteral("--status: unknown status %1 (both, new, gone or all)").arg(p.value(status))};
+            throw UsageError{QStringLiteral("--status: unknown status %1 (both, new, gone or all)").arg(echoed(p.value(status)))};
         sortKeys = progressSortKeys(p.isSet(sort) ? p.value(sort) : QStringLiteral("dCA:desc"));
         shownColumns = progressColumns(p.isSet(columns) ? p.value(columns) : kDefaultColumns);
         if (p.isSet(output))

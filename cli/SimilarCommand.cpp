@@ -25,9 +25,9 @@ QString playerList(const PlayerTable &table, const std::vector<int> &rows)
     for (int r : rows)
         lines << QStringLiteral("  %1  %2, %3, %4")
                      .arg(table.intValue(r, field::UID))
-                     .arg(table.textValue(r, field::Name))
+                     .arg(echoed(table.textValue(r, field::Name)))
                      .arg(table.intValue(r, field::Age))
-                     .arg(table.textValue(r, field::Club));
+                     .arg(echoed(table.textValue(r, field::Club)));
     return lines.join(u'\n');
 }
 
@@ -39,7 +39,8 @@ int runSimilar(const QStringList &args)
                       QStringLiteral("Loads SAVE and writes the players most like PLAYER, most alike first. Each value is\n"
                                      "standardised over every player of the save, z = (v - mean) / deviation (a value\n"
                                      "that never varies is left out); Distance is the Euclidean distance of the z-values\n"
-                                     "(ties by UID), Similarity = 100 / (1 + Distance / sqrt(n)) for n values."));
+                                     "(ties by UID), Similarity = 100 / (1 + Distance / sqrt(n)) for n values."),
+                      1);
     cmd.addPositional(QStringLiteral("SAVE"), QStringLiteral("The save file to read."));
     cmd.addPositional(QStringLiteral("PLAYER"),
                       QStringLiteral("A UID, or a name: exact, else without regard to case. One that several players "
@@ -76,12 +77,12 @@ int runSimilar(const QStringList &args)
         save = positionals[0];
         player = positionals[1];
         if (p.isSet(by) && !parseBasis(p.value(by), basis))
-            throw UsageError{QStringLiteral("--by: unknown basis %1 (attributes, positions or both)").arg(p.value(by))};
+            throw UsageError{QStringLiteral("--by: unknown basis %1 (attributes, positions or both)").arg(echoed(p.value(by)))};
         if (p.isSet(top)) {
             bool ok = false;
             query.top = p.value(top).toInt(&ok);
             if (!ok || query.top < 1)
-                throw UsageError{QStringLiteral("--top: %1 is not a whole number of 1 or more").arg(p.value(top))};
+                throw UsageError{QStringLiteral("--top: %1 is not a whole number of 1 or more").arg(echoed(p.value(top)))};
         }
         shown = resultColumns(p.isSet(columns) ? p.value(columns) : kDefaultColumns, resultFields());
         if (p.isSet(explain))
@@ -105,12 +106,17 @@ int runSimilar(const QStringList &args)
 
     const std::vector<int> rows = findPlayer(table, player);
     if (rows.empty()) {
-        printError(kCommand, QStringLiteral("no player with the UID or name \"%1\" in %2").arg(player, save));
+        printError(kCommand, QStringLiteral("no player with the UID or name \"%1\" in %2").arg(echoed(player), echoed(save)));
         return Usage;
     }
     if (rows.size() > 1) {
-        printError(kCommand, QStringLiteral("\"%1\" names %2 players; give one of their UIDs:\n%3")
-                                 .arg(player).arg(rows.size()).arg(playerList(table, rows)));
+        // The list's own line breaks stay; every name and club in it is echoed().
+        printError(kCommand,
+                   QStringLiteral("\"%1\" names %2 players; give one of their UIDs:\n%3")
+                       .arg(echoed(player))
+                       .arg(rows.size())
+                       .arg(playerList(table, rows)),
+                   LineBreaks::Keep);
         return Usage;
     }
     query.targetRow = rows.front();

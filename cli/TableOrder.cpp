@@ -2,6 +2,7 @@
 
 #include "CliSupport.h"
 
+#include <QSet>
 #include <algorithm>
 #include <numeric>
 
@@ -21,7 +22,7 @@ std::vector<SortKey> splitSortKeys(const QString &text, QStringList &names)
     for (const QString &part : text.split(u',')) {
         QString name = part.trimmed();
         if (name.isEmpty())
-            throw UsageError{QStringLiteral("--sort \"%1\": an empty sort key").arg(text)};
+            throw UsageError{QStringLiteral("--sort \"%1\": an empty sort key").arg(echoed(text))};
         SortKey key;
         const qsizetype colon = name.lastIndexOf(u':');
         if (colon >= 0) {
@@ -30,7 +31,7 @@ std::vector<SortKey> splitSortKeys(const QString &text, QStringList &names)
                 key.descending = true;
             else if (dir != u"asc" && dir != u"a")
                 throw UsageError{QStringLiteral("--sort: unknown direction \"%1\" in \"%2\" (asc, desc, A or D)")
-                                     .arg(name.mid(colon + 1).trimmed(), name)};
+                                     .arg(echoed(name.mid(colon + 1).trimmed()), echoed(name))};
             name = name.left(colon).trimmed();
         }
         names << name;
@@ -49,11 +50,23 @@ QString unknownFieldsMessage(const QString &what, const std::vector<Unknown> &un
 {
     if (unknown.size() == 1)
         return QStringLiteral("%1: unknown field \"%2\"; did you mean %3? (%4)")
-            .arg(what, unknown[0].name, unknown[0].closest.join(QStringLiteral(", ")), hint);
+            .arg(what, echoed(unknown[0].name), unknown[0].closest.join(QStringLiteral(", ")), hint);
     QStringList each;
     for (const Unknown &u : unknown)
-        each << QStringLiteral("\"%1\" (did you mean %2?)").arg(u.name, u.closest.join(QStringLiteral(", ")));
+        each << QStringLiteral("\"%1\" (did you mean %2?)").arg(echoed(u.name), u.closest.join(QStringLiteral(", ")));
     return QStringLiteral("%1: unknown fields %2; %3").arg(what, each.join(QStringLiteral(", ")), hint);
+}
+
+// A field sorts once: a key given again (in any case or direction) could never decide a tie the
+// first one left, and every further key would cost each comparison of the sort.
+void refuseRepeatedKeys(const std::vector<SortKey> &keys, const QStringList &names)
+{
+    QSet<int> seen;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (seen.contains(keys[k].field))
+            throw UsageError{QStringLiteral("--sort: %1 is given twice (a field sorts once)").arg(echoed(names[qsizetype(k)]))};
+        seen.insert(keys[k].field);
+    }
 }
 
 int fieldNamed(const QString &name, std::span<const FieldDef> fields)
@@ -76,11 +89,14 @@ std::vector<int> resolveFields(const QStringList &names, std::span<const FieldDe
 {
     std::vector<int> positions;
     std::vector<Unknown> unknown;
+    QSet<QString> named;   // an unknown name given again is named once
     for (const QString &name : names) {
         const QString trimmed = name.trimmed();
         const int f = fieldNamed(trimmed, fields);
-        if (f < 0)
+        if (f < 0 && !named.contains(trimmed)) {
+            named.insert(trimmed);
             unknown.push_back({trimmed, closestFieldNames(trimmed, fields)});
+        }
         positions.push_back(f);
     }
     if (!unknown.empty())
@@ -95,6 +111,7 @@ std::vector<SortKey> parseSortKeys(const QString &text, std::span<const FieldDef
     const std::vector<int> positions = resolveFields(names, fields, QStringLiteral("--sort"), hint);
     for (size_t k = 0; k < keys.size(); ++k)
         keys[k].field = positions[k];
+    refuseRepeatedKeys(keys, names);
     return keys;
 }
 
@@ -104,6 +121,7 @@ std::vector<SortKey> parseSortKeys(const QString &text, const FieldResolver &fie
     std::vector<SortKey> keys = splitSortKeys(text, names);
     for (size_t k = 0; k < keys.size(); ++k)
         keys[k].field = fieldOf(names[int(k)]);
+    refuseRepeatedKeys(keys, names);
     return keys;
 }
 
@@ -111,17 +129,25 @@ QString filterErrorMessage(const FilterError &error, const QString &hint)
 {
     const FilterFault &fault = error.fault();
     const QString prefix = QStringLiteral("--filter: ");
+    // The table's message quotes what it found as written: a long token is shortened.
+    QString message = error.message();
+    QStringList quoted{fault.found, fault.field, fault.after};
+    for (const FilterFault::UnknownName &u : fault.unknownFields)
+        quoted << u.name;
+    for (const QString &part : quoted)
+        if (part.size() > kEchoLimit)
+            message.replace(part, echoed(part));
     if (fault.reason != FilterFault::Reason::UnknownField || fault.unknownFields.empty())
-        return prefix + error.message();
+        return prefix + message;
     const auto suggestion = [](const FilterFault::UnknownName &u) {
         return u.closest.join(QStringLiteral(", "));
     };
     if (fault.unknownFields.size() == 1)
-        return prefix + error.message()
+        return prefix + message
                + QStringLiteral("; did you mean %1? (%2)").arg(suggestion(fault.unknownFields[0]), hint);
     QStringList each;
     for (const FilterFault::UnknownName &u : fault.unknownFields)
-        each << QStringLiteral("\"%1\" at position %2 (did you mean %3?)").arg(u.name).arg(u.position).arg(suggestion(u));
+        each << QStringLiteral("\"%1\" at position %2 (did you mean %3?)").arg(echoed(u.name)).arg(u.position).arg(suggestion(u));
     return prefix + QStringLiteral("Filter expression: unknown fields %1; %2").arg(each.join(QStringLiteral(", ")), hint);
 }
 

@@ -41,7 +41,8 @@ int runWalk(const QStringList &args)
     CommandParser cmd(kCommand,
                       QStringLiteral("Walks SAVE the way the window's load does and writes the run log: where every\n"
                                      "section starts, and exactly where and why a damaged file stops. A summary\n"
-                                     "goes to standard error."));
+                                     "goes to standard error."),
+                      1);
     cmd.addPositional(QStringLiteral("SAVE"), QStringLiteral("The save file to read; - is standard input."));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
         QStringLiteral("Write the run log to FILE; - is standard output (the default)."),

@@ -33,7 +33,8 @@ const char kCommands[] =
     "`kestrel-cli COMMAND --help` shows a command's options. Options take their value\n"
     "as --option VALUE or --option=VALUE; -o - (the default) is standard output.\n"
     "A SAVE of - is read from standard input; a pipe (<(zcat s.sav.gz)) is read to its end.\n"
-    "No output ever overwrites a save the command reads, under any name.\n";
+    "No output ever overwrites a save the command reads, under any name, and no help,\n"
+    "message or summary is written onto one (exit 3).\n";
 
 int dispatch(const QString &command, const QStringList &rest)
 {
@@ -54,18 +55,9 @@ int dispatch(const QString &command, const QStringList &rest)
     return -1;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The command line after the program's name: parsed here up to the command, which takes the rest.
+int run(QCoreApplication &app, int argc, char *argv[])
 {
-    // A closed pipe is an error of the write (EPIPE): the command stops quietly with exit 141,
-    // as a shell reports a process that SIGPIPE ended, after its own clean-up.
-    std::signal(SIGPIPE, SIG_IGN);
-    guardStandardStreams();
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kestrel-cli"));
-    QCoreApplication::setApplicationVersion(version());
-
     CommandParser cmd(QString(), QStringLiteral("Kestrel's command line: reads a save of the 2023 edition of the game "
                                                 "and lists its players."));
     cmd.addPositional(QStringLiteral("COMMAND"), QStringLiteral("walk, players, fields, progress, similar, lineup, clubs or help."),
@@ -110,18 +102,37 @@ int main(int argc, char *argv[])
                 throw UsageError{QStringLiteral("help takes one command")};
             const int code = dispatch(positionals.first(), QStringList{QStringLiteral("--help")});
             if (code < 0)
-                throw UsageError{QStringLiteral("unknown command \"%1\"").arg(positionals.first())};
+                throw UsageError{QStringLiteral("unknown command \"%1\"").arg(echoed(positionals.first()))};
             return code;
         }
         const int code = dispatch(command, positionals);
         if (code < 0)
-            throw UsageError{QStringLiteral("unknown command \"%1\"").arg(command)};
+            throw UsageError{QStringLiteral("unknown command \"%1\"").arg(echoed(command))};
         return code;
     } catch (const UsageError &e) {
         printError(QString(), e.message);
-        std::fputs("usage: kestrel-cli COMMAND [ARGS...]; see kestrel-cli --help\n", stderr);
+        streams::writeMessage(QStringLiteral("usage: kestrel-cli COMMAND [ARGS...]; see kestrel-cli --help"));
         return Usage;
     } catch (const ExportError &e) {
         return outputFailed(QString(), e);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A closed pipe is an error of the write (EPIPE): the command stops quietly with exit 141,
+    // as a shell reports a process that SIGPIPE ended, after its own clean-up.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Before anything opens a file; the arguments are kept for the standard streams' guard.
+    streams::guard(argc, argv);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kestrel-cli"));
+    QCoreApplication::setApplicationVersion(version());
+    try {
+        return run(app, argc, argv);
+    } catch (const streams::StandardErrorIsASave &) {
+        return OutputFailed;   // nothing may be said: standard error is a save the command reads
     }
 }

@@ -79,21 +79,6 @@ std::vector<int> assign(const std::vector<std::vector<qint64>> &cost)
     return columnOf;
 }
 
-int editDistance(const QString &a, const QString &b)
-{
-    const QString x = a.toCaseFolded(), y = b.toCaseFolded();
-    std::vector<int> prev(size_t(y.size() + 1)), cur(size_t(y.size() + 1));
-    std::iota(prev.begin(), prev.end(), 0);
-    for (qsizetype i = 1; i <= x.size(); ++i) {
-        cur[0] = int(i);
-        for (qsizetype j = 1; j <= y.size(); ++j)
-            cur[size_t(j)] = std::min({prev[size_t(j)] + 1, cur[size_t(j - 1)] + 1,
-                                       prev[size_t(j - 1)] + (x[i - 1] == y[j - 1] ? 0 : 1)});
-        std::swap(prev, cur);
-    }
-    return prev[size_t(y.size())];
-}
-
 } // namespace
 
 const std::vector<Formation> &formations()
@@ -278,13 +263,30 @@ std::vector<int> rowsPassing(const PlayerTable &table, const QString &filter)
 
 QStringList closestNames(const QStringList &values, const QString &name, int count)
 {
-    std::vector<std::pair<int, QString>> scored;
-    for (const QString &v : values)
-        scored.push_back({editDistance(v, name), v});
-    std::stable_sort(scored.begin(), scored.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    // The edit distance of the names as case-folded, as the field suggestions count it; the
+    // typed name compared by its start (kSuggestionLength).
+    const QString folded = name.toCaseFolded();
+    const QStringView wanted = QStringView(folded).first(std::min(folded.size(), kSuggestionLength));
+    // The `count` closest so far, nearest first, ties in the order of `values`.
+    std::vector<std::pair<int, qsizetype>> kept;
+    for (qsizetype i = 0; i < values.size() && count > 0; ++i) {
+        // Once `count` are kept, a value must come nearer than the last of them.
+        const bool full = kept.size() == size_t(count);
+        if (full && kept.back().first == 0)
+            break;
+        const int limit = full ? kept.back().first - 1 : std::numeric_limits<int>::max() - 1;
+        const int d = editDistance(wanted, values[i].toCaseFolded(), limit);
+        if (d > limit)
+            continue;
+        const auto at = std::upper_bound(kept.begin(), kept.end(), d,
+                                         [](int distance, const auto &k) { return distance < k.first; });
+        kept.insert(at, {d, i});
+        if (kept.size() > size_t(count))
+            kept.pop_back();
+    }
     QStringList out;
-    for (size_t i = 0; i < scored.size() && int(i) < count; ++i)
-        out << scored[i].second;
+    for (const auto &k : kept)
+        out << values[k.second];
     return out;
 }
 

@@ -116,7 +116,9 @@ struct ClubSortKey
 void sortClubs(std::vector<ClubSummary> &clubs, const std::vector<ClubSortKey> &keys);
 std::unique_ptr<PlayerTable> clubTable(const PlayerTable &table, const std::vector<ClubSummary> &clubs);
 
-// Names of `values` closest to `name` (edit distance without regard to case), best first.
+// Names of `values` closest to `name` (editDistance of playertable/Schema.h, without regard to
+// case), best first, at most `count`; ties in the order of `values`. Values further than the
+// `count` nearest so far are not compared in full, and a long `name` is compared by its start.
 QStringList closestNames(const QStringList &values, const QString &name, int count = 3);
 
 } // namespace kestrel::lineup

@@ -1,6 +1,7 @@
 #include "Schema.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace kestrel {
@@ -49,44 +50,55 @@ const std::array<QString, 15> &positionNames()
     return names;
 }
 
-namespace {
-
-int editDistance(const QString &a, const QString &b)
+int editDistance(QStringView a, QStringView b, int limit)
 {
-    // Optimal string alignment distance over three rows.
-    std::vector<int> row(size_t(b.size()) + 1), prev, prevPrev;
+    // Optimal string alignment distance over three rows of the shorter text.
+    if (a.size() < b.size())
+        std::swap(a, b);
+    if (a.size() - b.size() > limit)
+        return limit + 1;   // every extra character is an edit
+    std::vector<int> row(size_t(b.size()) + 1), prev(row.size()), prevPrev(row.size());
     for (size_t j = 0; j < row.size(); ++j)
         row[j] = int(j);
     for (qsizetype i = 1; i <= a.size(); ++i) {
-        prevPrev = prev;
-        prev = row;
-        int diagonal = row[0];
+        std::swap(prevPrev, prev);
+        std::swap(prev, row);
         row[0] = int(i);
+        int best = row[0];
         for (qsizetype j = 1; j <= b.size(); ++j) {
-            const int up = row[size_t(j)];
-            row[size_t(j)] = std::min({up + 1, row[size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            int d = std::min({prev[size_t(j)] + 1, row[size_t(j - 1)] + 1,
+                              prev[size_t(j - 1)] + (a[i - 1] == b[j - 1] ? 0 : 1)});
             // Two neighbours swapped ("nmae") count as one edit.
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                row[size_t(j)] = std::min(row[size_t(j)], prevPrev[size_t(j - 2)] + 1);
-            diagonal = up;
+                d = std::min(d, prevPrev[size_t(j - 2)] + 1);
+            row[size_t(j)] = d;
+            best = std::min(best, d);
         }
+        // No later row comes below the smallest of this one (a swap reaches back two rows, but
+        // never below this row's diagonal neighbour).
+        if (best > limit)
+            return limit + 1;
     }
     return row.back();
 }
 
-} // namespace
-
 QStringList closestFieldNames(const QString &name, std::span<const FieldDef> fields, int count)
 {
     const QString wanted = name.trimmed().toLower();
+    const QStringView compared = QStringView(wanted).first(std::min(wanted.size(), kSuggestionLength));
     struct Scored { int score; int field; };
     std::vector<Scored> scored;
+    int best = std::numeric_limits<int>::max() - 1;
     for (int i = 0; i < int(fields.size()); ++i) {
         const QString candidate = fields[size_t(i)].name.toLower();
-        int score = editDistance(wanted, candidate);
-        // A name that starts or holds what was typed ("nat" -> Nation) is as close as one edit.
-        if (!wanted.isEmpty() && candidate.contains(wanted))
-            score = std::min(score, 1);
+        // A name that starts or holds what was typed ("nat" -> Nation) is as close as one edit:
+        // what it holds beside it are its only edits.
+        int score = !wanted.isEmpty() && candidate.contains(wanted)
+            ? int(std::min<qsizetype>(candidate.size() - wanted.size(), 1))
+            : editDistance(compared, candidate, best);
+        if (score > best)
+            continue;   // further than the best so far: never among the names given
+        best = score;
         scored.push_back({score, i});
     }
     std::stable_sort(scored.begin(), scored.end(), [](const Scored &a, const Scored &b) { return a.score < b.score; });

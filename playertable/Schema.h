@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <limits>
 #include <span>
 
 namespace kestrel {
@@ -39,8 +40,20 @@ inline constexpr int PlayerOffset = 69;       // 球员属性
 const std::array<FieldDef, kFieldCount> &playerFields();
 
 // The names of `fields` closest to `name` (edit distance, case-blind; a name holding what was
-// typed counts as one edit), best first: the best matches only, at most `count`.
+// typed counts as one edit), best first: the best matches only, at most `count`. Costs at most
+// kSuggestionLength x the length of each field name, whatever the length of `name`.
 QStringList closestFieldNames(const QString &name, std::span<const FieldDef> fields, int count = 3);
+
+// The edit distance of two texts for name suggestions (optimal string alignment: a character
+// inserted, left out or changed, or two neighbours swapped, is one edit), exact when it is at most
+// `limit` (0 or more), else some number above `limit`: texts whose lengths alone differ by more
+// are not compared, and the comparison stops at the first row of the table that exceeds it.
+int editDistance(QStringView a, QStringView b, int limit = std::numeric_limits<int>::max() - 1);
+
+// How much of a typed name the suggestions compare: no name they offer (a field, a club of at
+// most 40 characters, a nation) is half as long, so a longer text, compared by its start, is
+// further from every one of them than any of them is long, and costs no more than this.
+inline constexpr qsizetype kSuggestionLength = 100;
 
 // Position names by rating index: GK, SW, DL, DC, DR, DM, ML, MC, MR, FL, AM, FR, ST, WL, WR.
 const std::array<QString, 15> &positionNames();

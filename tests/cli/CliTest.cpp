@@ -137,6 +137,11 @@ TEST_F(Cli, ExitCodeTable)
          "--sort: unknown fields \"Agee\" (did you mean Age?), \"Nmae\" (did you mean Name?)"},
         {"unknown filter fields", cli, {u"players"_s, demo, u"--filter"_s, u"Nmae like 'a%' and Agee > 3"_s}, 2,
          "unknown fields \"Nmae\" at position 1 (did you mean Name?), \"Agee\" at position 20 (did you mean Age?)"},
+        {"sort key twice", cli, {u"players"_s, demo, u"--sort"_s, u"PA:desc,Age,pa"_s}, 2, "--sort: pa is given twice"},
+        {"progress sort key twice", cli, {u"progress"_s, demo, demo, u"--sort"_s, u"dCA,Age:desc,dca:asc"_s}, 2,
+         "--sort: dca is given twice"},
+        {"clubs sort key twice", cli, {u"clubs"_s, demo, u"--sort"_s, u"Eleven,eleven:asc"_s}, 2, "--sort: eleven is given twice"},
+        {"standard input as both saves", cli, {u"progress"_s, u"-"_s, u"-"_s}, 2, "standard input (-) can be only one"},
         {"unknown format", cli, {u"players"_s, demo, u"--format"_s, u"pdf"_s}, 2, "pdf"},
         {"xls without output", cli, {u"players"_s, demo, u"--format"_s, u"xls"_s}, 2, "--output"},
         {"fields bad format", cli, {u"fields"_s, u"--format=xml"_s}, 2, "xml"},
@@ -194,9 +199,8 @@ TEST_F(Cli, ClosedStandardOutputExitsThreeAndBrokenPipe141)
     EXPECT_EQ(closed.exitCode, 3) << closed.err.constData();
     EXPECT_TRUE(closed.errText().contains(u"Bad file descriptor"_s)) << closed.err.constData();
 
-    // More than a pipe's buffer, so the write meets the closed end.
-    const CliRun piped = runProgram(u"/bin/bash"_s, {u"-c"_s, u"set -o pipefail; \"$0\" players \"$1\" --columns all | head -c 1 >/dev/null"_s,
-                                                     QStringLiteral(KESTREL_CLI), demo});
+    // The reader is gone before the command starts: its first write meets the closed end.
+    const CliRun piped = runIntoClosedPipe(QStringLiteral(KESTREL_CLI), {u"players"_s, demo, u"--columns"_s, u"all"_s});
     EXPECT_EQ(piped.exitCode, 141) << piped.err.constData();
     EXPECT_TRUE(piped.err.isEmpty()) << piped.err.constData();
 }

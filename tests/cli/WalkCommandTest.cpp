@@ -21,7 +21,8 @@ CliRun walkCommand(const QStringList &args)
     QProcess process;
     process.start(QStringLiteral(KESTREL_CLI), QStringList{QStringLiteral("walk")} + args);
     CliRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    // As long as it runs (ctest's timeout ends a hang): no run fails for being slow.
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.exitCode = process.exitCode();
     run.out = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);

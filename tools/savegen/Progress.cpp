@@ -134,8 +134,7 @@ SaveRecipe progressRecipe(const SaveRecipe &earlier, int seasons, quint32 seed)
     return later;
 }
 
-int writeProgressSave(const QString &earlierPath, const QString &outPath, int seasons, QString *error,
-                      qint64 *players)
+LaterSave laterSave(const QString &earlierPath, int seasons)
 {
     SaveData data;
     RunLog log;
@@ -143,21 +142,16 @@ int writeProgressSave(const QString &earlierPath, const QString &outPath, int se
         if (!readSave(earlierPath, data, log))
             throw std::runtime_error("no save given");
     } catch (const std::exception &e) {
-        if (error)
-            *error = QStringLiteral("cannot load %1: %2").arg(earlierPath, QString::fromUtf8(e.what()));
-        return 1;
+        throw std::runtime_error(
+            QStringLiteral("cannot load %1: %2").arg(earlierPath, QString::fromUtf8(e.what())).toStdString());
     }
-    const SaveRecipe later = progressRecipe(recipeFromSave(data), seasons);
+    LaterSave later;
+    later.earlierSource = data.source;
+    const SaveRecipe recipe = progressRecipe(recipeFromSave(data), seasons);
     data = SaveData{};
-    if (players)
-        *players = qint64(later.players.size());
-    QString reason;
-    if (!writeFile(outPath, writeSave(later), &reason)) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(outPath, reason);
-        return 3;
-    }
-    return 0;
+    later.players = qint64(recipe.players.size());
+    later.bytes = writeSave(recipe);
+    return later;
 }
 
 } // namespace kestrel::savegen

@@ -2,6 +2,8 @@
 
 #include "SaveGen.h"
 
+#include "savefile/FileIdentity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -27,10 +29,16 @@ SaveRecipe recipeFromBytes(const QByteArray &bytes);
 // block); new youth players of 15 to 17 join with new UIDs.
 SaveRecipe progressRecipe(const SaveRecipe &earlier, int seasons = 1, quint32 seed = 7);
 
-// Loads the save at `earlierPath` and writes its later save to `outPath`. Returns 0; 1 with *error
-// set when the earlier save cannot be loaded, 3 when the later one cannot be written (the exit
-// codes of kestrel-cli).
-int writeProgressSave(const QString &earlierPath, const QString &outPath, int seasons, QString *error,
-                      qint64 *players = nullptr);
+// The later save of the save at `earlierPath` ("-" is standard input), `seasons` seasons on.
+struct LaterSave
+{
+    QByteArray bytes;
+    qint64 players = 0;
+    FileIdentity earlierSource;   // the file the load of the earlier save read
+};
+// Throws std::runtime_error ("cannot load PATH: the reason") when the earlier save cannot be
+// loaded. The caller writes the bytes (savegen through export's writeOutput, never over the
+// earlier save).
+LaterSave laterSave(const QString &earlierPath, int seasons);
 
 } // namespace kestrel::savegen

@@ -142,7 +142,9 @@ struct SaveLayout
 QByteArray writeSave(const SaveRecipe &desc, SaveLayout *layout = nullptr);
 
 // Writes bytes to a file, replacing it; false (and the system's reason in *error) when any
-// byte could not be written.
+// byte could not be written. For the fixtures of tests and benchmarks in their own folders; the
+// savegen program writes through export's writeOutput (never a save it read, complete or not
+// at all).
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
 // A realistic demo world: ~6,000 persons, ~3,000 players, 60 clubs, 40 nations, the players'
