@@ -131,8 +131,9 @@ TEST_F(Door, HardLinksOwnerAndModeStay)
     ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(a).constData(), 0604), 0);
     const bool root = ::geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(QFile::encodeName(a).constData(), 65534, 65534), 0);
+    }
     struct stat before;
     ASSERT_EQ(::stat(QFile::encodeName(a).constData(), &before), 0);
     writeFile(b, "new content", saves);
