@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,7 +21,11 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TForm1 *Form1 = nullptr;
 
@@ -30,6 +33,16 @@ TestAndroiduntState &testAndroidunt()
 {
     static TestAndroiduntState state;
     return state;
+}
+
+QByteArray TestAndroiduntState::browseDirectoryName() const
+{
+    return kestrel::fileSystemPath(browseDirectory, browseDirectoryBytes);
+}
+
+QByteArray TestAndroiduntState::selectedSaveName() const
+{
+    return kestrel::fileSystemPath(selectedSavePath, selectedSaveBytes);
 }
 
 namespace {
@@ -43,6 +56,7 @@ const char *const kItemBorder = "#3399FF";
 constexpr int kItemKindRole = Qt::UserRole;   // a browser item's tag: 1 folder, 2 file
 constexpr int kFolderItem = 1, kFileItem = 2;
 constexpr int kUnloadableRole = Qt::UserRole + 1;   // why a listed file cannot be loaded
+constexpr int kPathRole = Qt::UserRole + 2;         // the entry's path as the file system spells it
 
 void fill(QWidget *w, const QColor &color)
 {
@@ -118,27 +132,24 @@ public:
     }
 };
 
-// One listing of the browse directory: the full paths of its sub-directories or of its plain
-// files, hidden and system entries included, in the order the file system gives them.
-QStringList listing(const QString &directory, QDir::Filters kind)
+// The process's current directory as the file system spells it.
+QByteArray currentDirectory()
 {
-    QDir dir(directory);
-    if (directory.isEmpty() || !dir.exists())
-        throw std::runtime_error(
-            QStringLiteral("找不到文件夹 %1：它不存在，或路径无效。").arg(directory).toStdString());
-    QStringList paths;
-    const QStringList names =
-        dir.entryList(QStringList{QStringLiteral("*")},
-                      kind | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    // QDir::System puts pipes, sockets and devices into both listings: they are files here (ones
-    // that cannot be loaded), never folders.
-    for (const QString &name : names) {
-        const QString path = kestrel::joinPath(directory, name);
-        if ((kind & QDir::Dirs) && !QFileInfo(path).isDir())
-            continue;
-        paths.append(path);
+    QByteArray path(4096, '\0');
+    while (!::getcwd(path.data(), size_t(path.size()))) {
+        if (errno != ERANGE)
+            return QFile::encodeName(QDir::currentPath());
+        path.resize(path.size() * 2);
     }
-    return paths;
+    path.truncate(qsizetype(std::strlen(path.constData())));
+    return path;
+}
+
+// The browser starts in, and its root button returns to, the current directory.
+void browseCurrentDirectory(TestAndroiduntState &module)
+{
+    module.browseDirectoryBytes = currentDirectory();
+    module.browseDirectory = kestrel::shownName(module.browseDirectoryBytes);
 }
 
 } // namespace
@@ -352,6 +363,13 @@ void TForm1::buildFeatureContext()
     };
     hooks.browseDirectory = [] { return testAndroidunt().browseDirectory; };
     hooks.selectedSave = [] { return testAndroidunt().selectedSavePath; };
+    hooks.selectedSaveIdentity = [] {
+        struct stat info;
+        const QByteArray name = testAndroidunt().selectedSaveName();
+        if (name.isEmpty() || ::stat(name.constData(), &info) != 0)
+            return kestrel::FileIdentity{};
+        return kestrel::FileIdentity{quint64(info.st_dev), quint64(info.st_ino), true};
+    };
     m_featureContext = std::make_unique<kestrel::FeatureContext>(FDMemTable1, *Grid1, *this, std::move(hooks));
     connect(this, &TForm1::saveLoaded, m_featureContext.get(), &kestrel::FeatureContext::saveLoaded);
 }
@@ -398,7 +416,7 @@ void TForm1::connectHandlers()
     LVList->installEventFilter(this);
     connect(LVList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         if (item && item->data(kItemKindRole).toInt() == kFileItem
-            && testAndroidunt().selectedSavePath == kestrel::joinPath(testAndroidunt().browseDirectory, item->text()))
+            && testAndroidunt().selectedSaveName() == item->data(kPathRole).toByteArray())
             handle([this] { ROKClick(ROK); });
     });
     connect(ListView1, &QListWidget::itemClicked, this,
@@ -456,7 +474,7 @@ void TForm1::FormCreate()
     TabControl1->setCurrentWidget(TabItem1);
     module = TestAndroiduntState{};   // the eight lists, empty; no save chosen; game date zero
     module.runLog.setSink([this](const QString &line) { Memo1->appendPlainText(line); });
-    module.browseDirectory = QDir::currentPath();
+    browseCurrentDirectory(module);
     TabControl1->setTabPosition(QTabWidget::North);
     // A directory that cannot be listed is reported, and the window still comes up complete.
     handle([this] { UpDataFileList(); });
@@ -488,10 +506,19 @@ void TForm1::UpDataFileList()
         }
     } endRefill{LVList, module.directoryListing};
 
-    auto addItems = [this, &module](int kind, const QIcon &icon) {
-        for (const QString &path : std::as_const(module.directoryListing)) {
-            auto *item = new QListWidgetItem(icon, kestrel::namePart(path), LVList);
+    // Listed by bytes: each entry keeps the name the file system gives, whatever it shows.
+    const QByteArray directory = module.browseDirectoryName();
+    const std::vector<kestrel::DirectoryEntry> entries = kestrel::listDirectory(directory);
+    auto addItems = [&](int kind, const QIcon &icon) {
+        module.directoryListing.clear();
+        for (const kestrel::DirectoryEntry &entry : entries) {
+            if (entry.folder != (kind == kFolderItem))
+                continue;
+            const QByteArray path = kestrel::joinPath(directory, entry.name);
+            module.directoryListing.append(kestrel::joinPath(module.browseDirectory, kestrel::shownName(entry.name)));
+            auto *item = new QListWidgetItem(icon, kestrel::shownName(entry.name), LVList);
             item->setData(kItemKindRole, kind);
+            item->setData(kPathRole, path);
             const QString reason = kind == kFileItem ? kestrel::unloadableReason(path) : QString();
             if (!reason.isEmpty()) {
                 item->setData(kUnloadableRole, reason);
@@ -500,9 +527,7 @@ void TForm1::UpDataFileList()
             }
         }
     };
-    module.directoryListing = listing(module.browseDirectory, QDir::Dirs);
     addItems(kFolderItem, m_folderIcon);
-    module.directoryListing = listing(module.browseDirectory, QDir::Files);
     addItems(kFileItem, m_fileIcon);
     emit directoryListed();
 }
@@ -512,8 +537,10 @@ void TForm1::LVListItemClick(QObject *, QListWidgetItem *Item)
     if (!Item)
         return;
     TestAndroiduntState &module = testAndroidunt();
+    const QByteArray path = Item->data(kPathRole).toByteArray();
     if (Item->data(kItemKindRole).toInt() == kFolderItem) {
         module.browseDirectory = kestrel::joinPath(module.browseDirectory, Item->text());
+        module.browseDirectoryBytes = path;
         UpDataFileList();
     } else {
         // A pipe, socket or device is listed but never chosen: reading it would block or never end.
@@ -523,19 +550,21 @@ void TForm1::LVListItemClick(QObject *, QListWidgetItem *Item)
             throw std::runtime_error(QStringLiteral("%1\n%2").arg(reason, kestrel::joinPath(module.browseDirectory, Item->text())).toStdString());
         }
         module.selectedSavePath = kestrel::joinPath(module.browseDirectory, Item->text());
+        module.selectedSaveBytes = path;
     }
 }
 
 void TForm1::BDirUpClick(QObject *)
 {
     TestAndroiduntState &module = testAndroidunt();
+    module.browseDirectoryBytes = kestrel::parentPath(module.browseDirectoryName());
     module.browseDirectory = kestrel::parentPath(module.browseDirectory);
     UpDataFileList();
 }
 
 void TForm1::BRootClick(QObject *)
 {
-    testAndroidunt().browseDirectory = QDir::currentPath();
+    browseCurrentDirectory(testAndroidunt());
     UpDataFileList();
 }
 
@@ -543,12 +572,13 @@ void TForm1::ROKClick(QObject *)
 {
     // A load that stops is reported in the window's error box with the reader's human message,
     // and the run log records where it stopped.
-    const QString &path = testAndroidunt().selectedSavePath;
+    const QByteArray path = testAndroidunt().selectedSaveName();
     if (!path.isEmpty()) {
         // Chosen as a file, since replaced by a pipe or a device: reading it would never end.
         const QString reason = kestrel::unloadableReason(path);
-        if (!reason.isEmpty() && QFileInfo(path).exists()) {
-            reportLoadFailure(reason, path);
+        struct stat info;
+        if (!reason.isEmpty() && ::stat(path.constData(), &info) == 0) {
+            reportLoadFailure(reason, testAndroidunt().selectedSavePath);
             return;
         }
     }
@@ -602,7 +632,7 @@ void TForm1::LoadDb()
             kestrel::GridModel *model;
             ~EndRegenerate() { model->endRegenerate(); }
         } endRegenerate{BindSourceDB1};
-        loaded = kestrel::loadPlayers(module.selectedSavePath, module.save, FDMemTable1, module.runLog, hooks);
+        loaded = kestrel::loadPlayers(module.selectedSaveName(), module.save, FDMemTable1, module.runLog, hooks);
     } catch (...) {
         if (!recreated)
             module.save.gameDate = previousDate;

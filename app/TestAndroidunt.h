@@ -27,8 +27,14 @@
 struct TestAndroiduntState
 {
     QString browseDirectory;          // the directory the file browser shows
-    QString selectedSavePath;         // the file clicked last; what the confirm button loads
+    QString selectedSavePath;         // the file clicked last, as shown; what the confirm button loads
     QStringList directoryListing;     // one listing's full paths, only during a refill
+    // The same two as the file system spells them, taken with them from the browser's entries: a
+    // name that is not valid UTF-8 shows escaped (kestrel::shownName) but is opened by its bytes.
+    // Set as text alone (the bytes left as they are), a path is encoded (kestrel::fileSystemPath).
+    QByteArray browseDirectoryBytes, selectedSaveBytes;
+    QByteArray browseDirectoryName() const;   // what the browser lists
+    QByteArray selectedSaveName() const;      // what the confirm button loads
     kestrel::SaveData save;           // the save buffer, the eight lists and the game date
     kestrel::RunLog runLog = kestrel::RunLog();   // Memo1's lines and the timing mark
     // The save the grid shows, protected from every export while it is shown: set when a load

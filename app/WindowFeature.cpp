@@ -134,7 +134,8 @@ ProtectedFiles FeatureContext::protectedSaves() const
 {
     ProtectedFiles saves = ProtectedSaves::current();
     if (m_hooks.selectedSave)
-        saves.add(m_hooks.selectedSave());
+        saves.add(m_hooks.selectedSave(),
+                  m_hooks.selectedSaveIdentity ? m_hooks.selectedSaveIdentity() : FileIdentity{});
     return saves;
 }
 

@@ -48,6 +48,9 @@ public:
         std::function<ShownSave()> shownSave;
         std::function<QString()> browseDirectory;     // where file dialogs open
         std::function<QString()> selectedSave;        // the file chosen in the browser: protected too
+        // The file the browser's choice names now, found by the bytes of its name (a name that is
+        // not valid UTF-8 is not reached by selectedSave's text).
+        std::function<FileIdentity()> selectedSaveIdentity;
     };
 
     // `grid` shows `table` (its model's rows are the table's records); dialogs and the busy

@@ -1,10 +1,11 @@
 #include "ExportActions.h"
 
+#include "ExportFileName.h"
+#include "app/BrowsePath.h"
 #include "app/ErrorBox.h"
 #include "export/Exporters.h"
 #include "export/WriteTable.h"
 
-#include <QFileDialog>
 #include <QMenu>
 #include <QTableView>
 
@@ -21,16 +22,12 @@ ExportFileNameProvider &provider()
 QString askFileName(FeatureContext &context, ExportFormat format)
 {
     const bool xlsx = format == ExportFormat::Xlsx;
-    QFileDialog dialog(&context.window(), xlsx ? QStringLiteral("导出为 Excel (xlsx)") : QStringLiteral("导出为 CSV"),
-                       context.browseDirectory());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(xlsx ? QStringLiteral("Excel 工作簿 (*.xlsx)") : QStringLiteral("CSV 文件 (*.csv)"));
-    dialog.setDefaultSuffix(xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv"));
-    dialog.selectFile(xlsx ? QStringLiteral("players.xlsx") : QStringLiteral("players.csv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    const QString name = xlsx ? QStringLiteral("players.xlsx") : QStringLiteral("players.csv");
+    const QString directory = context.browseDirectory();
+    return dialogs::askExportFileName(&context.window(),
+                                      xlsx ? QStringLiteral("导出为 Excel (xlsx)") : QStringLiteral("导出为 CSV"),
+                                      directory.isEmpty() ? name : joinPath(directory, name),
+                                      xlsx ? QStringLiteral("Excel 工作簿 (*.xlsx)") : QStringLiteral("CSV 文件 (*.csv)"));
 }
 
 } // namespace

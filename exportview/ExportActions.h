@@ -11,7 +11,8 @@ namespace kestrel::additions {
 enum class ExportFormat { Xlsx, Csv };
 
 // Asks where an export goes; an empty text cancels it. The default is a save-file dialog in
-// the browse directory; tests put their own in its place.
+// the browse directory (dialogs::askExportFileName: a name typed without an extension gets the
+// action's); tests put their own in its place.
 using ExportFileNameProvider = std::function<QString(FeatureContext &context, ExportFormat format)>;
 void setExportFileNameProvider(ExportFileNameProvider provider);
 

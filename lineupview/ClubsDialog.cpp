@@ -2,9 +2,9 @@
 
 #include "LineupDialog.h"
 #include "export/Exporters.h"
+#include "exportview/ExportFileName.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -76,8 +76,8 @@ ClubsDialog::ClubsDialog(const PlayerTable &table, QWidget *parent) : QDialog(pa
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openClub(row); });
     connect(lineupButton, &QPushButton::clicked, this, [this] { openClub(grid->currentRow()); });
     connect(exportButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出俱乐部一览"),
-                                                          QStringLiteral("俱乐部一览.csv"), tableFileFilter());
+        const QString path = dialogs::askExportFileName(this, QStringLiteral("导出俱乐部一览"),
+                                                        QStringLiteral("俱乐部一览.csv"), tableFileFilter());
         if (path.isEmpty())
             return;
         if (runExport(this, [&] { exportTo(path); }))

@@ -1,9 +1,9 @@
 #include "LineupDialog.h"
 
 #include "export/Exporters.h"
+#include "exportview/ExportFileName.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -200,15 +200,15 @@ LineupDialog::LineupDialog(const PlayerTable &table, std::vector<int> pool, cons
 
     connect(formationBox, &QComboBox::currentIndexChanged, this, &LineupDialog::setFormation);
     connect(pictureButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"), m_title + QStringLiteral(".png"),
-                                                          QStringLiteral("PNG (*.png)"));
+        const QString path = dialogs::askExportFileName(this, QStringLiteral("保存图片"), m_title + QStringLiteral(".png"),
+                                                        QStringLiteral("PNG (*.png)"));
         if (path.isEmpty())
             return;
         runExport(this, [&] { savePicture(path); });
     });
     connect(exportButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出阵容"), m_title + QStringLiteral(".csv"),
-                                                          tableFileFilter());
+        const QString path = dialogs::askExportFileName(this, QStringLiteral("导出阵容"), m_title + QStringLiteral(".csv"),
+                                                        tableFileFilter());
         if (path.isEmpty())
             return;
         runExport(this, [&] { exportTo(path); });

@@ -4,12 +4,12 @@
 #include "export/Exporters.h"
 #include "export/XlsxExport.h"
 #include "exportview/ExportFailure.h"
+#include "exportview/ExportFileName.h"
 #include "scouting/FreeFilter.h"
 #include "search/GridModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -245,17 +245,13 @@ void ProgressWindow::protectSave(const QString &path, FileIdentity identity)
 
 void ProgressWindow::exportClick()
 {
-    const QString csvFilter = QStringLiteral("CSV (*.csv)"), xlsxFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
-    QString chosen = csvFilter;
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出进度"), QStringLiteral("progress.csv"),
-                                                      csvFilter + QStringLiteral(";;") + xlsxFilter, &chosen);
+    // The name's own extension when it says a format, else the chosen filter's, added to the name.
+    const QString path = dialogs::askExportFileName(this, QStringLiteral("导出进度"), QStringLiteral("progress.csv"),
+                                                    QStringLiteral("CSV (*.csv);;Excel 工作簿 (*.xlsx)"));
     if (path.isEmpty())
         return;
-    // The name's own extension when it says a format, else the chosen filter's.
-    const TableFormat format =
-        tableFormatOfPath(path).value_or(chosen == xlsxFilter ? TableFormat::Xlsx : TableFormat::Csv);
     try {
-        exportTo(path, format);
+        exportTo(path);
         resultText->setText(QStringLiteral("已导出 %1 名球员到 %2").arg(table().recordCount()).arg(path));
     } catch (const ExportError &e) {
         dialogs::showExportFailure(this, exportFailureText(e));

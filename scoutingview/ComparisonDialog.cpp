@@ -1,9 +1,9 @@
 #include "ComparisonDialog.h"
+#include "exportview/ExportFileName.h"
 
 #include "BandColors.h"
 #include "exportview/ExportFailure.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -191,14 +191,14 @@ ComparisonDialog::ComparisonDialog(const PlayerTable &table, const std::vector<i
     whole->addLayout(buttons);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(pictureButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"), QStringLiteral("对比.png"),
-                                                          QStringLiteral("PNG (*.png)"));
+        const QString path = dialogs::askExportFileName(this, QStringLiteral("保存图片"), QStringLiteral("对比.png"),
+                                                             QStringLiteral("PNG (*.png)"));
         if (!path.isEmpty())
             savePicture(path);
     });
     connect(csvButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), QStringLiteral("对比.csv"),
-                                                          QStringLiteral("CSV (*.csv)"));
+        const QString path = dialogs::askExportFileName(this, QStringLiteral("导出CSV"), QStringLiteral("对比.csv"),
+                                                             QStringLiteral("CSV (*.csv)"));
         if (!path.isEmpty())
             saveCsv(path);
     });

@@ -1,11 +1,11 @@
 #include "ProfileDialog.h"
+#include "exportview/ExportFileName.h"
 
 #include "BandColors.h"
 #include "exportview/ExportFailure.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QShortcut>
@@ -123,9 +123,9 @@ void ProfileDialog::build()
     connect(copyButton, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(profileText()); });
     connect(pictureButton, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存图片"),
-                                                          m_profile.name + QStringLiteral(".png"),
-                                                          QStringLiteral("PNG (*.png)"));
+        const QString path = dialogs::askExportFileName(this, QStringLiteral("保存图片"),
+                                                             m_profile.name + QStringLiteral(".png"),
+                                                             QStringLiteral("PNG (*.png)"));
         if (!path.isEmpty())
             savePicture(path);
     });

@@ -2,9 +2,9 @@
 
 #include "scoutingview/ProfileDialog.h"
 #include "export/Exporters.h"
+#include "exportview/ExportFileName.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -182,8 +182,8 @@ void SimilarDialog::exportTo(const QString &path)
 
 void SimilarDialog::exportClick()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出相似球员"), QStringLiteral("相似球员.csv"),
-                                                      tableFileFilter());
+    const QString path = dialogs::askExportFileName(this, QStringLiteral("导出相似球员"), QStringLiteral("相似球员.csv"),
+                                                    tableFileFilter());
     if (path.isEmpty())
         return;
     if (runExport(this, [&] { exportTo(path); }))

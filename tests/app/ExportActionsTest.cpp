@@ -8,14 +8,18 @@
 #include "scoutingview/ScoutingActions.h"
 #include "scoutingview/ComparisonDialog.h"
 #include "exportview/ExportFailure.h"
+#include "exportview/ExportFileName.h"
 #include "scoutingview/ProfileDialog.h"
 #include "export/Exporters.h"
 #include "progress/ProgressTable.h"
 #include "progressview/ProgressWindow.h"
 
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -42,6 +46,11 @@ private slots:
     void everyWriteOfTheWindowRefusesAShownSave();
     void bothSavesOfAProgressWindowAreProtectedWhileItIsOpen();
     void menuWritesTheFormatOfTheFileName();
+    void aNameWithoutExtensionTakesTheChosenFilters_data();
+    void aNameWithoutExtensionTakesTheChosenFilters();
+    void theMenusDialogWritesTheNameItAsksAbout();
+    void aFailedLoadLeavesTheShownSaveProtected_data();
+    void aFailedLoadLeavesTheShownSaveProtected();
 
 private:
     void trigger(add::ExportFormat format, const QString &fileName);
@@ -57,6 +66,7 @@ private:
 
 void ExportActionsTest::initTestCase()
 {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);   // Qt's own dialog, driven below
     kestrel::setErrorBoxHook([this](QWidget *, const QString &message) { m_errors.append(message); });
     kestrel::dialogs::setExportFailureHook([this](QWidget *, const QString &message) { m_errors.append(message); });
 }
@@ -318,6 +328,138 @@ void ExportActionsTest::menuWritesTheFormatOfTheFileName()
     QVERIFY(j.open(QIODevice::ReadOnly) && x.open(QIODevice::ReadOnly));
     QVERIFY(j.read(1) == "[");
     QVERIFY(x.read(2) == "PK");
+}
+
+// The name typed into an export's save dialog and the filter chosen there give the file written.
+void ExportActionsTest::aNameWithoutExtensionTakesTheChosenFilters_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("written");
+    const QString xlsx = u"Excel 工作簿 (*.xlsx)"_s, csv = u"CSV (*.csv)"_s, png = u"PNG (*.png)"_s;
+    QTest::newRow("no extension") << u"/d/team1"_s << xlsx << u"/d/team1.xlsx"_s;
+    QTest::newRow("no extension, csv") << u"team1"_s << csv << u"team1.csv"_s;
+    QTest::newRow("the filter's own, any case") << u"/d/team1.XLSX"_s << xlsx << u"/d/team1.XLSX"_s;
+    QTest::newRow("another table format says it") << u"/d/team1.csv"_s << xlsx << u"/d/team1.csv"_s;
+    QTest::newRow("json in a csv dialog") << u"team1.json"_s << csv << u"team1.json"_s;
+    QTest::newRow("an unknown extension") << u"/d/team.v2"_s << xlsx << u"/d/team.v2.xlsx"_s;
+    QTest::newRow("a trailing dot") << u"/d/team1."_s << xlsx << u"/d/team1.xlsx"_s;
+    QTest::newRow("a hidden name") << u"/d/.team"_s << csv << u"/d/.team.csv"_s;
+    QTest::newRow("a dot in the folder only") << u"/d.x/team1"_s << xlsx << u"/d.x/team1.xlsx"_s;
+    QTest::newRow("a picture") << u"eleven"_s << png << u"eleven.png"_s;
+    QTest::newRow("a table's extension is no picture's") << u"eleven.csv"_s << png << u"eleven.csv.png"_s;
+    QTest::newRow("the second pattern of a filter") << u"a.txt"_s << u"Text (*.csv *.txt)"_s << u"a.txt"_s;
+    QTest::newRow("a filter of every file") << u"team1"_s << u"所有文件 (*)"_s << u"team1"_s;
+    QTest::newRow("nothing typed") << QString() << xlsx << QString();
+    QTest::newRow("a folder") << u"/d/"_s << xlsx << u"/d/"_s;
+}
+
+void ExportActionsTest::aNameWithoutExtensionTakesTheChosenFilters()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, filter);
+    QFETCH(QString, written);
+    QCOMPARE(kestrel::dialogs::exportFileName(typed, filter), written);
+}
+
+// The context menu's own dialog (no provider): a name typed without an extension is written
+// with the filter's, in its format; an existing file is asked about under the name written.
+void ExportActionsTest::theMenusDialogWritesTheNameItAsksAbout()
+{
+    // While the export runs, whatever modal window comes up is answered once its own loop runs:
+    // the dialog gets "team1" typed and accepted, a question about an existing file `answer`.
+    QStringList asked;
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    bool exporting = false;
+    QObject driver;   // destroyed first: no answer outlives the test
+    std::function<void()> answerModal = [&] {
+        if (!exporting)
+            return;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            [&] { QCOMPARE(dialog->selectedNameFilter(), u"Excel 工作簿 (*.xlsx)"_s); }();
+            dialog->selectFile(u"team1"_s);
+            static_cast<QDialog *>(dialog)->accept();   // as the dialog's save button does
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            asked.append(box->text());
+            box->button(answer == QMessageBox::NoButton ? QMessageBox::No : answer)->click();
+        }
+        QTimer::singleShot(0, &driver, answerModal);
+    };
+    const QString written = m_dir->filePath(u"team1.xlsx"_s);
+    auto exportThroughDialog = [&](QMessageBox::StandardButton answerToGive) {
+        answer = answerToGive;
+        exporting = true;
+        QTimer::singleShot(0, &driver, answerModal);
+        add::exportShown(m_window->featureContext(), add::ExportFormat::Xlsx);
+        exporting = false;
+        QCOMPARE(m_errors, QStringList());
+    };
+    auto writtenBytes = [&] {
+        QFile f(written);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    exportThroughDialog(QMessageBox::NoButton);
+    QVERIFY(writtenBytes().startsWith("PK"));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(u"team1"_s)));
+    QVERIFY(asked.isEmpty());
+
+    QVERIFY(kestrel::savegen::writeFile(written, "kept"));
+    exportThroughDialog(QMessageBox::No);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(written), qPrintable(asked.first()));
+    QCOMPARE(writtenBytes(), QByteArray("kept"));
+    exportThroughDialog(QMessageBox::Yes);
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(writtenBytes().startsWith("PK"));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(u"team1"_s)));
+}
+
+// A save chosen and confirmed that does not load leaves the shown save protected from the
+// window's exports; only a load that succeeds moves the protection to its own save.
+void ExportActionsTest::aFailedLoadLeavesTheShownSaveProtected_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("cut short") << u"cut"_s;
+    QTest::newRow("not a save") << u"junk"_s;
+    QTest::newRow("gone before 确认") << u"gone"_s;
+}
+
+void ExportActionsTest::aFailedLoadLeavesTheShownSaveProtected()
+{
+    QFETCH(QString, chosen);
+    const QString bad = m_dir->filePath(u"bad.sav"_s), next = m_dir->filePath(u"next.sav"_s);
+    QVERIFY(kestrel::savegen::writeFile(bad, chosen == u"cut" ? m_saveBytes.left(m_saveBytes.size() / 2)
+                                                              : QByteArray("not a save")));
+    QVERIFY(kestrel::savegen::writeFile(next, m_saveBytes));
+    auto load = [&](const QString &name) {
+        m_window->BRootClick(nullptr);
+        const auto items = m_window->LVList->findItems(name, Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        emit m_window->LVList->itemClicked(items.first());
+        if (name == u"bad.sav" && chosen == u"gone")
+            QVERIFY(QFile::remove(bad));
+        emit m_window->ROK->clicked();
+    };
+    load(u"bad.sav"_s);
+    QCOMPARE(m_errors.size(), 1);   // the load's failure
+    QCOMPARE(m_window->loadedSavePath(), m_save);
+    trigger(add::ExportFormat::Csv, m_save);
+    QCOMPARE(m_errors.size(), 2);
+    QVERIFY2(m_errors.last().contains(u"loaded save"_s), qPrintable(m_errors.last()));
+    QCOMPARE(saveBytes(), m_saveBytes);
+
+    m_errors.clear();
+    load(u"next.sav"_s);
+    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(m_window->loadedSavePath(), next);
+    testAndroidunt().selectedSavePath.clear();   // only the load protects it now
+    trigger(add::ExportFormat::Csv, next);
+    QCOMPARE(m_errors.size(), 1);
+    trigger(add::ExportFormat::Csv, m_save);   // shown by nothing any more
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY(saveBytes().startsWith("\xEF\xBB\xBF"));
 }
 
 QTEST_MAIN(ExportActionsTest)

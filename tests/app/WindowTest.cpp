@@ -12,7 +12,10 @@
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 namespace sg = kestrel::savegen;
@@ -66,6 +69,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QVERIFY(sg::writeFile(path, bytes));
 }
 
+// A file under a name that QString may not hold (not valid UTF-8).
+void writeBytesNamed(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    QCOMPARE(::close(fd), 0);
+}
+
 QString captionFor(quint16 days)
 {
     return u"Kestrel "_s + kestrel::shortDateText(kestrel::gameDateFrom(days, kDateYears));
@@ -89,6 +101,9 @@ private slots:
     void browsesFoldersBeforeFiles();
     void theRootDoublesItsSeparator();
     void aVanishedFolderIsReported();
+    void namesShowTheirBytes_data();
+    void namesShowTheirBytes();
+    void theBrowserKeepsEachEntrysBytes();
     void confirmLoadsTheChosenSave();
     void aFileThatIsNoSaveChangesOnlyWhatTheLoadReached();
     void applyBuildsTheExpression_data();
@@ -354,6 +369,94 @@ void WindowTest::aVanishedFolderIsReported()
     clickThroughWindow(m_window->BDirUp);
     QVERIFY(browserItem(u"small.sav"_s));
     QCOMPARE(m_errors.size(), 1);
+}
+
+void WindowTest::namesShowTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ASCII") << QByteArray("/a/small.sav") << u"/a/small.sav"_s;
+    QTest::newRow("Chinese and a four-byte character") << QByteArray("存档\xF0\x9F\x98\x80") << u"存档😀"_s;
+    QTest::newRow("a byte that starts nothing") << QByteArray("x\xFE.sav") << u"x\\xfe.sav"_s;
+    QTest::newRow("a valid U+FFFD") << QByteArray("x\xEF\xBF\xBD.sav") << u"x\uFFFD.sav"_s;
+    QTest::newRow("a stray continuation byte") << QByteArray("\x80" "a") << u"\\x80a"_s;
+    QTest::newRow("a cut sequence") << QByteArray("\xE5\xAD.sav") << u"\\xe5\\xad.sav"_s;
+    QTest::newRow("a cut sequence at the end") << QByteArray("a\xE5") << u"a\\xe5"_s;
+    QTest::newRow("overlong") << QByteArray("\xC0\xAF") << u"\\xc0\\xaf"_s;
+    QTest::newRow("a surrogate") << QByteArray("\xED\xA0\x80") << u"\\xed\\xa0\\x80"_s;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << u"\\xf4\\x90\\x80\\x80"_s;
+}
+
+void WindowTest::namesShowTheirBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(kestrel::shownName(bytes), shown);
+    // The bytes go with the text they show; other text stands for itself.
+    QCOMPARE(kestrel::fileSystemPath(shown, bytes), bytes);
+    QCOMPARE(kestrel::fileSystemPath(shown + u"/b"_s, bytes), QFile::encodeName(shown + u"/b"_s));
+}
+
+// Two names that decode alike, and a folder whose name is not valid UTF-8: each entry shows its
+// own text and is opened by its own bytes.
+void WindowTest::theBrowserKeepsEachEntrysBytes()
+{
+    const QByteArray dir = QFile::encodeName(m_dir->path());
+    const QByteArray invalid = dir + "/x\xFE.sav", folder = dir + "/d\xFF";
+    struct RemoveNamesQtCannotHold   // QTemporaryDir removes by text
+    {
+        QByteArray invalid, folder;
+        ~RemoveNamesQtCannotHold()
+        {
+            ::unlink(invalid.constData());
+            ::unlink((folder + "/inner.sav").constData());
+            ::rmdir((folder + "/sub").constData());
+            ::rmdir(folder.constData());
+        }
+    } removeAtEnd{invalid, folder};
+    writeBytesNamed(invalid, sg::writeSave(smallRecipe()));
+    writeBytesNamed(dir + "/x\xEF\xBF\xBD.sav", sg::writeSave(smallRecipe(40)));
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    writeBytesNamed(folder + "/inner.sav", sg::writeSave(smallRecipe(50)));
+    QCOMPARE(::mkdir((folder + "/sub").constData(), 0755), 0);
+    clickThroughWindow(m_window->BRoot);
+
+    const QString shownInvalid = u"x\\xfe.sav"_s, shownReplacement = u"x\uFFFD.sav"_s;
+    for (const QString &name : {shownReplacement, shownInvalid, shownReplacement}) {
+        choose(name);
+        confirm();
+        QCOMPARE(m_window->windowTitle(), captionFor(name == shownInvalid ? kDateDays : 40));
+        QCOMPARE(m_window->loadedSavePath(), m_dir->path() + u"/"_s + name);
+    }
+    // What protects the shown save is the file its load read: another name of it is refused.
+    QVERIFY(::link((dir + "/x\xEF\xBF\xBD.sav").constData(), (dir + "/shown.csv").constData()) == 0);
+    // So is the file chosen in the browser, found by its bytes.
+    QVERIFY(::link(invalid.constData(), (dir + "/chosen.csv").constData()) == 0);
+    choose(shownInvalid);
+    for (const QString &target : {u"shown.csv"_s, u"chosen.csv"_s}) {
+        kestrel::runReportingErrors(m_window.get(), [&] { m_window->ExportCVXFile(m_dir->filePath(target), true); });
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors.takeFirst().contains(u"loaded save"_s), qPrintable(target));
+    }
+    QFile chosenFile(m_dir->filePath(u"chosen.csv"_s));
+    QVERIFY(chosenFile.open(QIODevice::ReadOnly));
+    QCOMPARE(chosenFile.readAll(), sg::writeSave(smallRecipe()));
+
+    emit m_window->LVList->itemClicked(browserItem(u"d\\xff"_s));
+    QCOMPARE(m_window->TextPath->text(), u"d\\xff"_s);
+    choose(u"inner.sav"_s);
+    confirm();
+    QCOMPARE(m_window->windowTitle(), captionFor(50));
+    QCOMPARE(m_window->loadedSavePath(), m_dir->path() + u"/d\\xff/inner.sav"_s);
+    m_window->TabControl1->setCurrentWidget(m_window->TabItem1);
+    emit m_window->LVList->itemClicked(browserItem(u"sub"_s));
+    clickThroughWindow(m_window->BDirUp);   // up to a folder whose name is not valid UTF-8
+    QCOMPARE(m_window->TextPath->text(), u"d\\xff"_s);
+    QVERIFY(browserItem(u"inner.sav"_s));
+    clickThroughWindow(m_window->BDirUp);
+    QCOMPARE(testAndroidunt().browseDirectory, m_dir->path());
+    QVERIFY(browserItem(shownInvalid) && browserItem(shownReplacement));
+    QVERIFY(m_errors.isEmpty());
 }
 
 void WindowTest::confirmLoadsTheChosenSave()
