@@ -36,88 +36,20 @@ QString helpFooter()
         .arg(QStringLiteral(KESTREL_DOC_DIR));
 }
 
-QStringList closestFields(const QString &name, int count)
+QString didYouMean(const QString &typed, const QStringList &names, const QString &prefix)
 {
-    return closestFieldNames(name, playerFields(), count);
-}
-
-QString suggestionFor(const QString &name)
-{
-    return QStringLiteral("; did you mean %1? (`kestrel-cli fields` lists all %2)")
-        .arg(closestFields(name).join(QStringLiteral(", ")))
-        .arg(kFieldCount);
-}
-
-int resolveField(const QString &name, const QString &what)
-{
-    const QString trimmed = name.trimmed();
-    const auto &fields = playerFields();
-    for (int i = 0; i < kFieldCount; ++i)
-        if (fields[size_t(i)].name.compare(trimmed, Qt::CaseInsensitive) == 0)
-            return i;
-    throw UsageError{QStringLiteral("%1: unknown field \"%2\"").arg(what, echoed(trimmed)) + suggestionFor(trimmed)};
-}
-
-CommandParser::CommandParser(const QString &command, const QString &description, int savePositionals)
-    : m_command(command)
-    , m_savePositionals(savePositionals)
-    , m_help(QStringList{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit."))
-    , m_version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
-                QStringLiteral("Show Kestrel's version and exit."))
-{
-    m_parser.setApplicationDescription(description);
-    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-    m_parser.addOption(m_help);
-    m_parser.addOption(m_version);
-}
-
-void CommandParser::addPositional(const QString &name, const QString &description, const QString &syntax)
-{
-    m_parser.addPositionalArgument(name, description, syntax);
-}
-
-bool CommandParser::parse(const QStringList &args, int maxPositionals)
-{
-    const QString program = m_command.isEmpty() ? QStringLiteral("kestrel-cli")
-                                                : QStringLiteral("kestrel-cli ") + m_command;
-    if (!m_parser.parse(QStringList{program} + args)) {
-        const QStringList unknown = m_parser.unknownOptionNames();
-        if (!unknown.isEmpty()) {
-            const QString &n = unknown.first();
-            throw UsageError{QStringLiteral("unknown option %1%2").arg(n.size() == 1 ? QStringLiteral("-")
-                                                                                      : QStringLiteral("--"), echoed(n))};
-        }
-        throw UsageError{m_parser.errorText()};
+    std::vector<FieldDef> candidates;
+    for (const QString &name : names)
+        candidates.push_back({name, FieldType::Text, 0, false});
+    // What was typed, compared by its start as every suggestion compares it.
+    const QString wanted = typed.trimmed().left(kSuggestionLength).toLower();
+    QStringList close;
+    for (const QString &name : closestFieldNames(typed, candidates)) {
+        const bool startsIt = wanted.size() >= 2 && name.startsWith(wanted, Qt::CaseInsensitive);
+        if (startsIt || editDistance(wanted, name.toLower(), 2) <= 2)
+            close << prefix + name;
     }
-    // From here on the messages, the help and the version are kept off these saves alone.
-    const QStringList positionals = m_parser.positionalArguments();
-    streams::nameSaves(positionals.mid(0, m_savePositionals));
-    if (m_parser.isSet(m_help)) {
-        writeStdout(helpText().toUtf8());
-        return false;
-    }
-    if (m_parser.isSet(m_version)) {
-        writeStdout(QStringLiteral("kestrel-cli %1\n").arg(version()).toUtf8());
-        return false;
-    }
-    if (positionals.size() > maxPositionals)
-        throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(echoed(positionals.at(maxPositionals)))};
-    return true;
-}
-
-QString CommandParser::helpText() const
-{
-    QString text = m_parser.helpText();
-    // QCommandLineParser names the program as argv[0]; show the command as typed.
-    const QString program = m_command.isEmpty() ? QStringLiteral("kestrel-cli")
-                                                : QStringLiteral("kestrel-cli ") + m_command;
-    const qsizetype lineEnd = text.indexOf(u'\n');
-    if (text.startsWith(QLatin1String("Usage: ")) && lineEnd > 0) {
-        QString usage = text.left(lineEnd);
-        usage.replace(7, usage.indexOf(u' ', 7) < 0 ? usage.size() - 7 : usage.indexOf(u' ', 7) - 7, program);
-        text = usage + text.mid(lineEnd);
-    }
-    return text + helpFooter();
+    return close.isEmpty() ? QString() : QStringLiteral("; did you mean %1?").arg(close.join(QStringLiteral(", ")));
 }
 
 void writeStdout(const QByteArray &bytes)

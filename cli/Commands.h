@@ -1,14 +1,23 @@
 #pragma once
 
-#include <QStringList>
+#include "Command.h"
 
-// kestrel-cli's commands. Each takes the arguments after its name and returns the exit code of
-// the one table in CliSupport.h: 0 success, 1 the file could not be read or is not a complete
-// save, 2 usage error, 3 the output could not be written.
-int runWalk(const QStringList &args);
-int runPlayers(const QStringList &args);
-int runFields(const QStringList &args);
-int runProgress(const QStringList &args);   // ProgressCommand.cpp
-int runSimilar(const QStringList &args);    // SimilarCommand.cpp
-int runLineup(const QStringList &args);     // LineupCommand.cpp
-int runClubs(const QStringList &args);      // ClubsCommand.cpp
+#include "lineup/Lineup.h"
+
+// kestrel-cli's commands, each declared in its own file (main.cpp lists them in one table).
+namespace kestrel::cli {
+
+Command walkCommand();       // WalkCommand.cpp
+Command playersCommand();    // PlayersCommand.cpp
+Command fieldsCommand();     // FieldsCommand.cpp
+Command progressCommand();   // ProgressCommand.cpp
+Command similarCommand();    // SimilarCommand.cpp
+Command lineupCommand();     // LineupCommand.cpp
+Command clubsCommand();      // ClubsCommand.cpp
+
+// --formation as lineup and clubs take it (LineupCommand.cpp), and its value: the formation given,
+// else the first (4-4-2); throws UsageError on one that is not a formation.
+Option formationOption();
+lineup::Formation formationOf(const Invocation &invocation);
+
+} // namespace kestrel::cli

@@ -1,4 +1,4 @@
-#include "CliSupport.h"
+// kestrel-cli fields: the 70 fields of the player table.
 #include "Commands.h"
 #include "FieldInfo.h"
 
@@ -7,12 +7,9 @@
 #include "export/OutputFile.h"
 #include "playertable/Schema.h"
 
-using namespace kestrel;
-using namespace kestrel::cli;
+namespace kestrel::cli {
 
 namespace {
-
-const QString kCommand = QStringLiteral("fields");
 
 // Text fields: their most characters; other fields: the size of the value.
 QString widthText(const FieldDef &def)
@@ -89,35 +86,29 @@ QByteArray jsonTable()
 
 } // namespace
 
-int runFields(const QStringList &args)
+Command fieldsCommand()
 {
-    CommandParser cmd(kCommand,
-                      QStringLiteral("Lists the 70 fields of the player table in order: name, type, width (the\n"
-                                     "most characters of a text field) and meaning. These names are the ones\n"
-                                     "--filter, --columns and --sort take, in any case."));
-    const QCommandLineOption format(QStringList{QStringLiteral("format")},
-        QStringLiteral("text (default) or json (adds each field's range and derivation)."),
-        QStringLiteral("FORMAT"));
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Write to FILE; - is standard output (the default)."), QStringLiteral("FILE"));
-    cmd.addOption(format);
-    cmd.addOption(output);
-    try {
-        if (!cmd.parse(args, 0))
-            return Success;
-        const QString kind = cmd.parser().isSet(format) ? cmd.parser().value(format).toLower() : QStringLiteral("text");
-        if (kind != u"text" && kind != u"json")
-            throw UsageError{QStringLiteral("--format: unknown format %1 (text or json)").arg(echoed(cmd.parser().value(format)))};
-        const QString target = cmd.parser().isSet(output) ? cmd.parser().value(output) : QStringLiteral("-");
-        if (target.isEmpty())
-            throw UsageError{QStringLiteral("--output: an empty file name (use - for standard output)")};
-        writeTarget(target, kind == u"json" ? jsonTable() : textTable());
-    } catch (const UsageError &e) {
-        printError(kCommand, e.message);
-        printError(kCommand, QStringLiteral("see kestrel-cli fields --help"));
-        return Usage;
-    } catch (const ExportError &e) {
-        return outputFailed(kCommand, e);
-    }
-    return Success;
+    return Command{
+        .name = QStringLiteral("fields"),
+        .summary = QStringLiteral("the 70 fields: name, type, width, meaning"),
+        .description = QStringLiteral("Lists the 70 fields of the player table in order: name, type, width (the\n"
+                                      "most characters of a text field) and meaning. These names are the ones\n"
+                                      "--filter, --columns and --sort take, in any case."),
+        .output = Output::File,
+        .options = {{{QStringLiteral("format")}, QStringLiteral("text (default) or json (adds each field's range and "
+                                                                "derivation)."), QStringLiteral("FORMAT")}},
+        .prepare = [](const Invocation &inv) -> Run {
+            const QString kind = inv.isSet(QStringLiteral("format")) ? inv.value(QStringLiteral("format")).toLower()
+                                                                     : QStringLiteral("text");
+            if (kind != u"text" && kind != u"json")
+                throw UsageError{QStringLiteral("--format: unknown format %1 (text or json)")
+                                     .arg(echoed(inv.value(QStringLiteral("format"))))};
+            return [json = kind == u"json"](Invocation &inv) {
+                writeTarget(inv.target, json ? jsonTable() : textTable());
+                return int(Success);
+            };
+        },
+    };
 }
+
+} // namespace kestrel::cli

@@ -8,11 +8,6 @@
 
 namespace kestrel::cli {
 
-std::vector<SortKey> parseSortKeys(const QString &text)
-{
-    return parseSortKeys(text, playerFields(), playerFieldsHint());
-}
-
 namespace {
 
 // The keys' names (trimmed) and directions; names resolved by the caller.
@@ -84,6 +79,18 @@ QString playerFieldsHint()
     return QStringLiteral("`kestrel-cli fields` lists all %1").arg(kFieldCount);
 }
 
+QString fieldsHint(std::span<const FieldDef> fields)
+{
+    const bool playerBased = fields.size() >= size_t(kFieldCount) && fields[0].name == playerFields()[0].name;
+    QStringList own;
+    for (size_t i = playerBased ? size_t(kFieldCount) : 0; i < fields.size(); ++i)
+        own << fields[i].name;
+    if (playerBased)
+        return own.isEmpty() ? playerFieldsHint()
+                             : QStringLiteral("%1; also %2").arg(playerFieldsHint(), own.join(QStringLiteral(", ")));
+    return QStringLiteral("the fields: %1").arg(own.join(QStringLiteral(", ")));
+}
+
 std::vector<int> resolveFields(const QStringList &names, std::span<const FieldDef> fields, const QString &what,
                                const QString &hint)
 {
@@ -115,16 +122,6 @@ std::vector<SortKey> parseSortKeys(const QString &text, std::span<const FieldDef
     return keys;
 }
 
-std::vector<SortKey> parseSortKeys(const QString &text, const FieldResolver &fieldOf)
-{
-    QStringList names;
-    std::vector<SortKey> keys = splitSortKeys(text, names);
-    for (size_t k = 0; k < keys.size(); ++k)
-        keys[k].field = fieldOf(names[int(k)]);
-    refuseRepeatedKeys(keys, names);
-    return keys;
-}
-
 QString filterErrorMessage(const FilterError &error, const QString &hint)
 {
     const FilterFault &fault = error.fault();
@@ -151,18 +148,6 @@ QString filterErrorMessage(const FilterError &error, const QString &hint)
     return prefix + QStringLiteral("Filter expression: unknown fields %1; %2").arg(each.join(QStringLiteral(", ")), hint);
 }
 
-std::unique_ptr<PlayerTable> sortTable(std::unique_ptr<PlayerTable> table, const std::vector<SortKey> &keys,
-                                       const std::vector<int> &)
-{
-    table->setSortKeys(keys);
-    return table;
-}
-
-std::vector<int> parseColumns(const QString &text)
-{
-    return parseColumns(text, playerFields(), playerFieldsHint());
-}
-
 std::vector<int> parseColumns(const QString &text, std::span<const FieldDef> fields, const QString &hint)
 {
     std::vector<int> columns;
@@ -171,13 +156,11 @@ std::vector<int> parseColumns(const QString &text, std::span<const FieldDef> fie
         std::iota(columns.begin(), columns.end(), 0);
         return columns;
     }
-    QStringList names;
-    for (const QString &part : text.split(u',')) {
-        if (!part.trimmed().isEmpty())
-            names << part;
-    }
-    if (names.isEmpty())
+    const QStringList names = text.split(u',');
+    if (std::all_of(names.begin(), names.end(), [](const QString &n) { return n.trimmed().isEmpty(); }))
         throw UsageError{QStringLiteral("--columns: no field given (name at least one, or all)")};
+    if (std::any_of(names.begin(), names.end(), [](const QString &n) { return n.trimmed().isEmpty(); }))
+        throw UsageError{QStringLiteral("--columns: an empty field name")};
     columns = resolveFields(names, fields, QStringLiteral("--columns"), hint);
     std::vector<bool> seen(fields.size(), false);
     for (int field : columns) {

@@ -1,4 +1,4 @@
-#include "CliSupport.h"
+// kestrel-cli walk SAVE: the run log of a load.
 #include "Commands.h"
 
 #include "export/Exporters.h"
@@ -11,8 +11,7 @@
 
 #include <optional>
 
-using namespace kestrel;
-using namespace kestrel::cli;
+namespace kestrel::cli {
 
 namespace {
 
@@ -32,49 +31,10 @@ QString summary(const SaveData &data, bool complete)
                                : QStringLiteral("0x") + RunLog::hex(quint64(data.position)));
 }
 
-} // namespace
-
 // Loads SAVE the way the window's confirm button does and writes the run log: to standard output
 // line by line as it is written, or to FILE once the walk is over.
-int runWalk(const QStringList &args)
+int walk(const QString &save, const QString &target)
 {
-    CommandParser cmd(kCommand,
-                      QStringLiteral("Walks SAVE the way the window's load does and writes the run log: where every\n"
-                                     "section starts, and exactly where and why a damaged file stops. A summary\n"
-                                     "goes to standard error."),
-                      1);
-    cmd.addPositional(QStringLiteral("SAVE"), QStringLiteral("The save file to read; - is standard input."));
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Write the run log to FILE; - is standard output (the default)."),
-        QStringLiteral("FILE"));
-    cmd.addOption(output);
-
-    QString save, target = QStringLiteral("-");
-    try {
-        if (!cmd.parse(args, 1))
-            return Success;
-        const QStringList positionals = cmd.parser().positionalArguments();
-        if (positionals.isEmpty() || positionals.first().isEmpty())
-            throw UsageError{QStringLiteral("no save file given")};
-        save = positionals.first();
-        if (cmd.parser().isSet(output))
-            target = cmd.parser().value(output);
-        if (target.isEmpty())
-            throw UsageError{QStringLiteral("--output: an empty file name (use - for standard output)")};
-    } catch (const UsageError &e) {
-        printError(kCommand, e.message);
-        printError(kCommand, QStringLiteral("see kestrel-cli walk --help"));
-        return Usage;
-    } catch (const ExportError &e) {
-        return outputFailed(kCommand, e);
-    }
-    // Standard output gets lines while the walk goes on: it is checked before the first one.
-    try {
-        refuseProtected(target, saveBeforeLoad(save));
-    } catch (const ExportError &e) {
-        return outputFailed(kCommand, e);
-    }
-
     // Standard output gets every line as the log writes it; the first failed write is kept and
     // ends the command with exit 3 once the walk is over.
     const bool toStdout = target == u"-";
@@ -135,3 +95,24 @@ int runWalk(const QStringList &args)
         return outputFailed(kCommand, *writeError);
     return code;
 }
+
+} // namespace
+
+Command walkCommand()
+{
+    return Command{
+        .name = kCommand,
+        .summary = QStringLiteral("the run log of a load: where every section starts, and exactly where and why a "
+                                  "damaged file stops"),
+        .description = QStringLiteral("Walks SAVE the way the window's load does and writes the run log: where every\n"
+                                      "section starts, and exactly where and why a damaged file stops. A summary\n"
+                                      "goes to standard error."),
+        .arguments = {{.name = QStringLiteral("SAVE"), .save = true}},
+        .output = Output::File,
+        .prepare = [](const Invocation &) -> Run {
+            return [](Invocation &inv) { return walk(inv.arguments.first(), inv.target); };
+        },
+    };
+}
+
+} // namespace kestrel::cli

@@ -2,7 +2,7 @@
 // the field-name rule, column order, several sort keys, and the filter language's documented
 // examples against the demo save.
 #include "CliRun.h"
-#include "SaveGen.h"
+#include "TestSaves.h"
 
 #include <QCollator>
 #include <QDir>
@@ -12,30 +12,17 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-namespace sg = kestrel::savegen;
+using namespace kestrel::support;
 
 namespace {
 
 QString readText(const QString &path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-QList<QByteArray> csvLines(const QByteArray &csv)
-{
-    QList<QByteArray> lines = csv.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray &l : lines)
-        if (l.endsWith('\r'))
-            l.chop(1);
-    return lines;
+    return QString::fromUtf8(readFile(path));
 }
 
 // The demo save, written once for every test of this file.
@@ -44,30 +31,19 @@ class Cli : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        dir = new QTemporaryDir;
-        ASSERT_TRUE(dir->isValid());
-        demo = dir->filePath(u"demo.sav"_s);
-        ASSERT_TRUE(sg::writeFile(demo, sg::writeSave(sg::demoRecipe(), &layout)));
+        dir = new SaveFolder;
+        demo = dir->write(u"demo.sav"_s, demoSave(&layout));
     }
     static void TearDownTestSuite()
     {
         delete dir;
         dir = nullptr;
     }
-    static QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = dir->filePath(name);
-        EXPECT_TRUE(sg::writeFile(path, bytes));
-        return path;
-    }
-    static QByteArray demoBytes()
-    {
-        QFile f(demo);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    static inline QTemporaryDir *dir = nullptr;
+    static QString write(const QString &name, const QByteArray &bytes) { return dir->write(name, bytes); }
+    static QByteArray demoBytes() { return readFile(demo); }
+    static inline SaveFolder *dir = nullptr;
     static inline QString demo;
-    static inline sg::SaveLayout layout;
+    static inline kestrel::savegen::SaveLayout layout;
 };
 
 TEST_F(Cli, ExitCodeTable)
@@ -79,8 +55,8 @@ TEST_F(Cli, ExitCodeTable)
         garbage[i] = char((i * 7919 + 13) % 251);
     const QString foreign = write(u"foreign.bin"_s, garbage);
     const QString missing = dir->filePath(u"none.sav"_s);
-    const QString savegen = QStringLiteral(KESTREL_SAVEGEN);
-    const QString cli = QStringLiteral(KESTREL_CLI);
+    const QString savegen = savegenPath();
+    const QString cli = kestrelCliPath();
     const QString full = u"/dev/full"_s;   // standard output only: never an --output target
 
     struct Case
@@ -195,12 +171,12 @@ TEST_F(Cli, NeverOverwritesTheSave)
 // goes away early ends the command quietly with 141, as the shell reports SIGPIPE.
 TEST_F(Cli, ClosedStandardOutputExitsThreeAndBrokenPipe141)
 {
-    const CliRun closed = runProgram(u"/bin/bash"_s, {u"-c"_s, u"exec \"$0\" walk \"$1\" >&-"_s, QStringLiteral(KESTREL_CLI), demo});
+    const CliRun closed = runProgram(u"/bin/bash"_s, {u"-c"_s, u"exec \"$0\" walk \"$1\" >&-"_s, kestrelCliPath(), demo});
     EXPECT_EQ(closed.exitCode, 3) << closed.err.constData();
     EXPECT_TRUE(closed.errText().contains(u"Bad file descriptor"_s)) << closed.err.constData();
 
     // The reader is gone before the command starts: its first write meets the closed end.
-    const CliRun piped = runIntoClosedPipe(QStringLiteral(KESTREL_CLI), {u"players"_s, demo, u"--columns"_s, u"all"_s});
+    const CliRun piped = runIntoClosedPipe(kestrelCliPath(), {u"players"_s, demo, u"--columns"_s, u"all"_s});
     EXPECT_EQ(piped.exitCode, 141) << piped.err.constData();
     EXPECT_TRUE(piped.err.isEmpty()) << piped.err.constData();
 }
@@ -211,7 +187,7 @@ TEST_F(Cli, HelpAndVersion)
     ASSERT_FALSE(version.isEmpty());
     EXPECT_EQ(kestrelCli({u"--version"_s}).out, QStringLiteral("kestrel-cli %1\n").arg(version).toUtf8());
     EXPECT_EQ(kestrelCli({u"players"_s, u"--version"_s}).out, QStringLiteral("kestrel-cli %1\n").arg(version).toUtf8());
-    EXPECT_EQ(runProgram(QStringLiteral(KESTREL_SAVEGEN), {u"-v"_s}).out, QStringLiteral("savegen %1\n").arg(version).toUtf8());
+    EXPECT_EQ(runProgram(savegenPath(), {u"-v"_s}).out, QStringLiteral("savegen %1\n").arg(version).toUtf8());
 
     const QString help = QString::fromUtf8(kestrelCli({u"--help"_s}).out);
     EXPECT_EQ(QString::fromUtf8(kestrelCli({u"help"_s}).out), help);

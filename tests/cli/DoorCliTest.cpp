@@ -3,33 +3,27 @@
 // streams; a zeroed file; a closed pipe; the file size limit; names that are not text; standard
 // output and standard error never on a save; messages safe on a terminal; savegen's way out.
 #include "CliRun.h"
-#include "SaveGen.h"
+#include "TestSaves.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using namespace kestrel::support;
 namespace sg = kestrel::savegen;
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 CliRun shell(const QString &script, const QStringList &args = {})
 {
-    return runProgram(u"/bin/bash"_s, QStringList{u"-c"_s, script, QStringLiteral(KESTREL_CLI)} + args);
+    return runProgram(u"/bin/bash"_s, QStringList{u"-c"_s, script, kestrelCliPath()} + args);
 }
 
 class CliDoor : public ::testing::Test
@@ -37,14 +31,11 @@ class CliDoor : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        bytes = sg::writeSave(sg::demoRecipe());
-        save = dir.filePath(u"career.sav"_s);
-        other = dir.filePath(u"other.sav"_s);
-        ASSERT_TRUE(sg::writeFile(save, bytes));
-        ASSERT_TRUE(sg::writeFile(other, bytes));
+        bytes = demoSave();
+        save = dir.write(u"career.sav"_s, bytes);
+        other = dir.write(u"other.sav"_s, bytes);
     }
-    QTemporaryDir dir;
+    SaveFolder dir;
     QByteArray bytes;
     QString save, other;
 };
@@ -92,13 +83,13 @@ TEST_F(CliDoor, EveryOutputOfEveryCommandRefusesTheSaves)
             EXPECT_EQ(r.exitCode, 3) << r.err.constData();
             EXPECT_TRUE(r.errText().contains(u"standard output"_s)) << r.err.constData();
         }
-        EXPECT_EQ(readBytes(save), bytes);
-        EXPECT_EQ(readBytes(other), bytes);
+        EXPECT_EQ(readFile(save), bytes);
+        EXPECT_EQ(readFile(other), bytes);
     }
     // A save read from standard input is protected as well.
     const CliRun r = shell(u"exec \"$0\" players - <\"$1\" >>\"$1\""_s, {save});
     EXPECT_EQ(r.exitCode, 3) << r.err.constData();
-    EXPECT_EQ(readBytes(save), bytes);
+    EXPECT_EQ(readFile(save), bytes);
 }
 
 // -o NAME.csv|.json|.xlsx|.xls writes that format; an explicit --format wins.
@@ -112,12 +103,12 @@ TEST_F(CliDoor, TheFileNameSaysTheFormat)
     EXPECT_EQ(kestrelCli({u"players"_s, save, u"--format"_s, u"csv"_s, u"-o"_s, forced}).exitCode, 0);
 
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(readBytes(json), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(readFile(json), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError);
     EXPECT_TRUE(doc.isArray() && !doc.array().isEmpty());
-    EXPECT_TRUE(QJsonDocument::fromJson(readBytes(dir.filePath(u"p.json"_s))).isArray());
-    EXPECT_TRUE(readBytes(forced).startsWith("Name,Nation,Age,Club,Position,CA,PA\r\n"));
-    EXPECT_TRUE(readBytes(xls).startsWith(QByteArray("\x09\x08\x08\x00", 4)));
+    EXPECT_TRUE(QJsonDocument::fromJson(readFile(dir.filePath(u"p.json"_s))).isArray());
+    EXPECT_TRUE(readFile(forced).startsWith("Name,Nation,Age,Club,Position,CA,PA\r\n"));
+    EXPECT_TRUE(readFile(xls).startsWith(QByteArray("\x09\x08\x08\x00", 4)));
     const CliRun py = runProgram(QStringLiteral(KESTREL_PYTHON3),
                                  {u"-c"_s, u"import openpyxl, sys; ws = openpyxl.load_workbook(sys.argv[1]).active; "
                                            "print([c.value for c in ws[1]])"_s, xlsx});
@@ -149,8 +140,7 @@ TEST_F(CliDoor, AZeroedFileIsNotASave)
 {
     for (int size : {1000, 430, 200000}) {   // 430: just past the header and the empty sections
         SCOPED_TRACE(size);
-        const QString zeros = dir.filePath(u"zeros.sav"_s);
-        ASSERT_TRUE(sg::writeFile(zeros, QByteArray(size, '\0')));
+        const QString zeros = dir.write(u"zeros.sav"_s, QByteArray(size, '\0'));
         const CliRun players = kestrelCli({u"players"_s, zeros});
         EXPECT_EQ(players.exitCode, 1);
         EXPECT_TRUE(players.errText().contains(u"not a save file of the 2023 edition"_s)) << players.err.constData();
@@ -168,7 +158,7 @@ TEST_F(CliDoor, AZeroedFileIsNotASave)
 // temporary file left.
 TEST_F(CliDoor, ClosedPipeIsQuietAndTheSizeLimitLeavesNoFile)
 {
-    const QString cli = QStringLiteral(KESTREL_CLI), savegen = QStringLiteral(KESTREL_SAVEGEN);
+    const QString cli = kestrelCliPath(), savegen = savegenPath();
     const struct
     {
         QString program;
@@ -198,10 +188,10 @@ TEST_F(CliDoor, ClosedPipeIsQuietAndTheSizeLimitLeavesNoFile)
 TEST_F(CliDoor, ANameThatIsNotTextIsRefused)
 {
     const QString lookalike = dir.filePath(u"r\uFFFD.csv"_s);
-    ASSERT_TRUE(sg::writeFile(lookalike, "keep"));
+    dir.write(u"r\uFFFD.csv"_s, "keep");
     const CliRun out = shell(u"cd \"$2\" && exec \"$0\" players \"$1\" -o $'r\\xfe.csv'"_s, {save, dir.path()});
     EXPECT_EQ(out.exitCode, 2) << out.err.constData();
-    EXPECT_EQ(readBytes(lookalike), QByteArray("keep"));
+    EXPECT_EQ(readFile(lookalike), QByteArray("keep"));
     EXPECT_FALSE(QFile::exists(dir.filePath(u"r\\xfe.csv"_s)));
     const CliRun in = shell(u"cd \"$1\" && exec \"$0\" players $'s\\xff.sav'"_s, {dir.path()});
     EXPECT_EQ(in.exitCode, 2) << in.err.constData();
@@ -265,17 +255,17 @@ TEST_F(CliDoor, StandardStreamsNeverLandOnASave)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         ASSERT_TRUE(sg::writeFile(kept, "kept\n"));
-        const CliRun r = runProgram(u"/bin/bash"_s, {u"-c"_s, QString::fromUtf8(c.script), QStringLiteral(KESTREL_CLI),
-                                                     save, other, kept, QStringLiteral(KESTREL_SAVEGEN)});
+        const CliRun r = runProgram(u"/bin/bash"_s, {u"-c"_s, QString::fromUtf8(c.script), kestrelCliPath(),
+                                                     save, other, kept, savegenPath()});
         EXPECT_EQ(r.exitCode, c.code) << r.err.constData();
         EXPECT_TRUE(r.errText().contains(QString::fromUtf8(c.stderrPart))) << r.err.constData();
-        EXPECT_TRUE(readBytes(save) == bytes) << "the save changed";
-        EXPECT_TRUE(readBytes(other) == bytes) << "the other save changed";
+        EXPECT_TRUE(readFile(save) == bytes) << "the save changed";
+        EXPECT_TRUE(readFile(other) == bytes) << "the other save changed";
         if (c.code == 3) {
-            EXPECT_EQ(readBytes(kept).left(100), QByteArray("kept\n"));   // the command stopped at once
+            EXPECT_EQ(readFile(kept).left(100), QByteArray("kept\n"));   // the command stopped at once
         }
     }
-    EXPECT_TRUE(readBytes(kept).contains("unknown field \"BAD\"")) << readBytes(kept).constData();
+    EXPECT_TRUE(readFile(kept).contains("unknown field \"BAD\"")) << readFile(kept).constData();
 }
 
 // Control and bidirectional characters from the arguments or the save are escaped in every message
@@ -296,8 +286,7 @@ TEST_F(CliDoor, MessagesAreSafeOnATerminal)
     const qint32 common = qFromLittleEndian<qint32>(players[0]->block.data() + 16);
     const bool hasCommon = common >= 0 && common < recipe.commonNameIndex.size();
     recipe.names[hasCommon ? recipe.commonNameIndex[common] : recipe.firstNameIndex[first]] = "Twin\x1b]0;x\x07\xe2\x80\xae";
-    const QString evil = dir.filePath(u"evil.sav"_s);
-    ASSERT_TRUE(sg::writeFile(evil, sg::writeSave(recipe)));
+    const QString evil = dir.write(u"evil.sav"_s, sg::writeSave(recipe));
     const qint32 uid = qFromLittleEndian<qint32>(players[0]->block.data() + 4);
     const CliRun named = kestrelCli({u"players"_s, evil, u"--filter"_s, u"UID = %1"_s.arg(uid), u"--columns"_s,
                                      u"Name"_s, u"--format=json"_s});
@@ -383,12 +372,12 @@ TEST_F(CliDoor, SavegenWritesThroughTheSameDoor)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
         ASSERT_TRUE(sg::writeFile(old, "old"));
-        const CliRun r = runProgram(u"/bin/bash"_s, {u"-c"_s, QString::fromUtf8(c.script), QStringLiteral(KESTREL_SAVEGEN),
+        const CliRun r = runProgram(u"/bin/bash"_s, {u"-c"_s, QString::fromUtf8(c.script), savegenPath(),
                                                      save, link, hard, limited});
         EXPECT_EQ(r.exitCode, c.code) << r.err.constData();
         EXPECT_TRUE(r.errText().contains(QString::fromUtf8(c.stderrPart))) << r.err.constData();
-        EXPECT_TRUE(readBytes(save) == bytes) << "the save changed";
-        EXPECT_EQ(readBytes(old), QByteArray("old"));
+        EXPECT_TRUE(readFile(save) == bytes) << "the save changed";
+        EXPECT_EQ(readFile(old), QByteArray("old"));
         EXPECT_EQ(QDir(limited).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{u"old.sav"_s});
     }

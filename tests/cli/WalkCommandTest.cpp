@@ -1,44 +1,32 @@
 // kestrel-cli walk, end to end: the run log on stdout, the summary and reason on stderr, exit codes.
-#include "SaveGen.h"
+#include "CliRun.h"
+#include "TestSaves.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace kestrel::support;
 namespace sg = kestrel::savegen;
 
 namespace {
 
-struct CliRun
+// The walk's run: the run log's lines and the messages as text.
+struct WalkRun
 {
     int exitCode = -1;
     QStringList out;
     QString err;
 };
 
-CliRun walkCommand(const QStringList &args)
+WalkRun walkCommand(const QStringList &args)
 {
-    QProcess process;
-    process.start(QStringLiteral(KESTREL_CLI), QStringList{QStringLiteral("walk")} + args);
-    CliRun run;
-    // As long as it runs (ctest's timeout ends a hang): no run fails for being slow.
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    const CliRun run = kestrelCli(QStringList{QStringLiteral("walk")} + args);
+    return {run.exitCode, run.outLines(), run.errText()};
 }
 
 class WalkCommand : public ::testing::Test
 {
 protected:
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        EXPECT_TRUE(sg::writeFile(path, bytes));
-        return path;
-    }
+    QString write(const QString &name, const QByteArray &bytes) { return m_dir.write(name, bytes); }
 
     static QByteArray save()
     {
@@ -58,12 +46,12 @@ protected:
         return sg::writeSave(recipe);
     }
 
-    QTemporaryDir m_dir;
+    SaveFolder m_dir;
 };
 
 TEST_F(WalkCommand, CompleteSavePrintsTheRunLogAndExitsZero)
 {
-    const CliRun run = walkCommand({write(QStringLiteral("ok.sav"), save())});
+    const WalkRun run = walkCommand({write(QStringLiteral("ok.sav"), save())});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     ASSERT_EQ(run.out.size(), 19) << run.out.join(u'\n').toStdString();
     bool number = false;
@@ -87,7 +75,7 @@ TEST_F(WalkCommand, DamagedFilesExitOneWithTheReason)
     for (const Case &c : {Case{"cut.sav", good.left(300), "at 0x12B: name 0: length: read of 4 bytes past the end of the file (size 300)"},
                           Case{"empty.sav", QByteArray(), "at 0x111: game date: day count: read of 2 bytes past the end of the file (size 0)"},
                           Case{"garbage.sav", garbage, "at 0x"}}) {
-        const CliRun run = walkCommand({write(QString::fromUtf8(c.name), c.bytes)});
+        const WalkRun run = walkCommand({write(QString::fromUtf8(c.name), c.bytes)});
         EXPECT_EQ(run.exitCode, 1) << c.name;
         EXPECT_TRUE(run.err.contains(QStringLiteral("stopped early"))) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
@@ -99,7 +87,7 @@ TEST_F(WalkCommand, UsageErrorsExitTwoAndUnopenableFilesExitOne)
     struct Case { QStringList args; int code; };
     for (const Case &c : {Case{{}, 2}, Case{{QStringLiteral("a"), QStringLiteral("b")}, 2},
                           Case{{m_dir.filePath(QStringLiteral("missing.sav"))}, 1}, Case{{m_dir.path()}, 1}}) {
-        const CliRun run = walkCommand(c.args);
+        const WalkRun run = walkCommand(c.args);
         EXPECT_EQ(run.exitCode, c.code) << c.args.join(u' ').toStdString();
         EXPECT_FALSE(run.err.isEmpty());
     }

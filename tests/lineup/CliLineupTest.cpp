@@ -1,7 +1,7 @@
 // kestrel-cli similar, lineup and clubs end to end on the demo save: a table of options, errors
 // and exit codes, then each command's output against the core computed here over the same save.
-#include "../cli/CliRun.h"
-#include "SaveGen.h"
+#include "CliRun.h"
+#include "TestSaves.h"
 #include "lineup/Lineup.h"
 #include "playertable/LoadPath.h"
 #include "similar/Similarity.h"
@@ -10,35 +10,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using namespace kestrel;
-namespace sg = kestrel::savegen;
+using namespace kestrel::support;
 
 namespace {
-
-QList<QByteArray> csvLines(const QByteArray &csv)
-{
-    QList<QByteArray> lines = csv.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray &l : lines)
-        if (l.endsWith('\r'))
-            l.chop(1);
-    return lines;
-}
 
 class CliLineup : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        dir = new QTemporaryDir;
-        ASSERT_TRUE(dir->isValid());
-        demo = dir->filePath(u"demo.sav"_s);
-        ASSERT_TRUE(sg::writeFile(demo, sg::writeSave(sg::demoRecipe())));
+        dir = new SaveFolder;
+        demo = dir->write(u"demo.sav"_s, demoSave());
         table = new PlayerTable;
         SaveData data;
         RunLog log;
@@ -76,7 +62,7 @@ protected:
                 return table->textValue(r, field::Club);
         return {};
     }
-    static inline QTemporaryDir *dir = nullptr;
+    static inline SaveFolder *dir = nullptr;
     static inline QString demo;
     static inline PlayerTable *table = nullptr;
 };

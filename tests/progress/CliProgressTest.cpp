@@ -1,40 +1,19 @@
 // kestrel-cli progress end to end on a pair that savegen writes: output, order, exit codes.
-#include "Progress.h"
-#include "SaveGen.h"
-#include "savefile/RunLog.h"
-#include "savefile/SaveData.h"
-#include "savefile/SaveReader.h"
+#include "CliRun.h"
+#include "TestSaves.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace kestrel;
-namespace sg = kestrel::savegen;
+using namespace kestrel::support;
 
 namespace {
 
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
 CliRun cli(const QStringList &args)
 {
-    QProcess process;
-    process.start(QStringLiteral(KESTREL_CLI), QStringList{QStringLiteral("progress")} + args);
-    CliRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return kestrelCli(QStringList{QStringLiteral("progress")} + args);
 }
 
 class CliProgress : public ::testing::Test
@@ -42,22 +21,16 @@ class CliProgress : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        dir = new QTemporaryDir;
-        const QByteArray earlier = sg::writeSave(sg::demoRecipe());
-        SaveData data;
-        RunLog log;
-        data.buffer = earlier;
-        walkBuffer(data, log);
-        ASSERT_TRUE(sg::writeFile(path("a.sav"), earlier));
-        ASSERT_TRUE(sg::writeFile(path("b.sav"), sg::writeSave(sg::progressRecipe(sg::recipeFromSave(data), 1))));
-        ASSERT_TRUE(sg::writeFile(path("cut.sav"), earlier.left(earlier.size() / 2)));
+        dir = new SaveFolder;
+        const QByteArray earlier = demoSave();
+        dir->write(QStringLiteral("a.sav"), earlier);
+        dir->write(QStringLiteral("b.sav"), laterSeason(earlier));
+        dir->write(QStringLiteral("cut.sav"), earlier.left(earlier.size() / 2));
     }
     static void TearDownTestSuite() { delete dir; }
     static QString path(const char *name) { return dir->filePath(QString::fromUtf8(name)); }
-    static QTemporaryDir *dir;
+    static inline SaveFolder *dir = nullptr;
 };
-
-QTemporaryDir *CliProgress::dir = nullptr;
 
 } // namespace
 

@@ -1,57 +1,32 @@
 // kestrel-cli players, end to end: exit codes, output shapes.
-#include "SaveGen.h"
+#include "CliRun.h"
+#include "TestSaves.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using namespace kestrel::support;
 namespace sg = kestrel::savegen;
 
 namespace {
 
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
 CliRun cli(const QStringList &args)
 {
-    QProcess process;
-    process.start(QStringLiteral(KESTREL_CLI), QStringList{u"players"_s} + args);
-    CliRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return kestrelCli(QStringList{u"players"_s} + args);
 }
 
 // Three players (UIDs 1..3, PA 120, 160, 140) and one non-player.
 sg::SaveRecipe smallRecipe()
 {
-    sg::SaveRecipe recipe;
-    recipe.names = {"Ann", "Lee", "Bo", "Ma", "Cy", "Xu"};
+    sg::SaveRecipe recipe = smallWorld({"Ann", "Lee", "Bo", "Ma", "Cy", "Xu"}, {"Club, One", "Club \"Two\""});
     recipe.firstNameIndex = {0, 2, 4};
     recipe.secondNameIndex = {1, 3, 5};
     recipe.commonNameIndex = {};
-    for (const char *name : {"Club, One", "Club \"Two\""}) {
-        sg::Club club;
-        club.name = name;
-        recipe.clubs.push_back(club);
-    }
-    recipe.competitions.push_back(sg::Competition{});
-    sg::Nation nation;
-    nation.name = "中国";
-    recipe.nations.push_back(nation);
-    recipe.beforeAnchor = QByteArray(640, char(0xC5));
     const int pa[] = {120, 160, 140};
     for (int i = 0; i < 3; ++i) {
         recipe.players.push_back(sg::Player{}.ca(quint16(100 + i)).pa(quint16(pa[i])));
@@ -65,13 +40,8 @@ sg::SaveRecipe smallRecipe()
 class CliPlayers : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        save = dir.filePath(u"small.sav"_s);
-        ASSERT_TRUE(sg::writeFile(save, sg::writeSave(smallRecipe())));
-    }
-    QTemporaryDir dir;
+    void SetUp() override { save = dir.write(u"small.sav"_s, sg::writeSave(smallRecipe())); }
+    SaveFolder dir;
     QString save;
 };
 
@@ -131,16 +101,13 @@ TEST_F(CliPlayers, XlsWritesTheWorksheetFile)
 
 TEST_F(CliPlayers, ExitCodes)
 {
-    QFile truncated(dir.filePath(u"cut.sav"_s));
-    ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
-    truncated.write(sg::writeSave(smallRecipe()).left(400));
-    truncated.close();
+    const QString truncated = dir.write(u"cut.sav"_s, sg::writeSave(smallRecipe()).left(400));
 
     struct Case { const char *label; QStringList args; int code; const char *stderrPart; };
     const Case cases[] = {
         {"help", {u"--help"_s}, 0, ""},
         {"missing file", {dir.filePath(u"none.sav"_s)}, 1, "none.sav"},
-        {"truncated save", {truncated.fileName()}, 1, "did not complete"},
+        {"truncated save", {truncated}, 1, "did not complete"},
         {"no save", {}, 2, "no save"},
         {"unknown option", {save, u"--bogus"_s}, 2, "--bogus"},
         {"bad filter", {save, u"--filter"_s, u"PA >>> 3"_s}, 2, ""},

@@ -1,0 +1,40 @@
+#pragma once
+// Saves for a test, written into a temporary folder that goes with it.
+
+#include "SaveGen.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kestrel::support {
+
+// The world of a save of a few players, for a test to add its players and persons to: `names` as
+// the name table, a club of each of `clubs`, one competition, the nation `nation`, and the bytes
+// before the manager's names that a save this small needs.
+savegen::SaveRecipe smallWorld(const QList<QByteArray> &names, const QList<QByteArray> &clubs,
+                               const QByteArray &nation = "中国");
+
+// The bytes of the demo save (`savegen demo`); `layout`, when given, says where its parts are.
+QByteArray demoSave(savegen::SaveLayout *layout = nullptr);
+// The career of `earlier` `seasons` seasons on (`savegen progress`).
+QByteArray laterSeason(const QByteArray &earlier, int seasons = 1);
+
+// A file's bytes; a file that cannot be read is a failure of the test (and gives nothing).
+QByteArray readFile(const QString &path);
+
+// A temporary folder for a test's saves and outputs, removed with it.
+class SaveFolder
+{
+public:
+    SaveFolder();
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    // Writes `bytes` as NAME in the folder and returns its path; a failed write fails the test.
+    QString write(const QString &name, const QByteArray &bytes) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace kestrel::support
