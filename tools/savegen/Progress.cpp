@@ -7,6 +7,8 @@
 #include "savefile/SaveReader.h"
 
 #include <QDate>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <stdexcept>
 
@@ -76,79 +78,118 @@ SaveRecipe recipeFromBytes(const QByteArray &bytes)
     return recipeFromSave(data);
 }
 
-SaveRecipe progressRecipe(const SaveRecipe &earlier, int seasons, quint32 seed)
+Career::Career(SaveRecipe first, quint32 seed)
+    : m_season(std::move(first)), m_rng(quint64(seed) * 1000003ull + quint64(m_season.persons.size()), 0x7654321ull)
 {
-    SaveRecipe later = earlier;
-    Rng rng(quint64(seed) * 1000003ull + quint64(earlier.persons.size()), 0x7654321ull);
-    const int clubCount = int(later.clubs.size());
-    qint32 nextUid = 0;
-    for (const Person &p : later.persons)
-        nextUid = std::max(nextUid, i32(p.block, 4));
-
-    for (int season = 0; season < seasons && later.dateYears < 255; ++season) {
-        later.dateYears = quint8(later.dateYears + 1);
-        const int year = gameDateFrom(later.dateDays, later.dateYears).year();
-        const size_t personsBefore = later.persons.size();
-        for (size_t i = 0; i < personsBefore; ++i) {
-            Person &person = later.persons[i];
-            const qint32 index = i32(person.block, 60);
-            if (index < 0 || size_t(index) >= later.players.size())
-                continue;
-            const int age = year - int(u16(person.block, 22));
-            if ((age >= 34 && rng.chance(0.3)) || age >= 39) {
-                person.playerIndex(-1);          // retired: still a person, no longer a player
-                continue;
-            }
-            agePlayer(later.players[size_t(index)], age, rng);
-            if (clubCount > 0 && rng.chance(0.08))
-                person.clubId(rng.chance(0.1) ? -1 : rng.range(0, clubCount - 1));
-            if (rng.chance(0.1)) {
-                const int k = rng.range(0, 7);
-                person.block[52 + size_t(k)] = clampByte(int(person.block[52 + size_t(k)]) + rng.range(-2, 2), 1, 20);
-            }
-        }
-
-        // Youth intake: about 4% of the players, named from names the save already holds.
-        const int intake = std::max(1, int(later.players.size() / 25));
-        for (int k = 0; k < intake && personsBefore > 0; ++k) {
-            const Person &nameFrom = later.persons[size_t(rng.range(0, int(personsBefore) - 1))];
-            const Person &surnameFrom = later.persons[size_t(rng.range(0, int(personsBefore) - 1))];
-            Person youth;
-            nextUid += rng.range(1, 40);
-            const int age = rng.range(14, 16);   // 15 to 17 at the game date
-            youth.uid(nextUid)
-                .firstNameId(i32(nameFrom.block, 8))
-                .secondNameId(i32(surnameFrom.block, 12))
-                .birth(quint16(year - age - 1), quint16(rng.range(0, 364)))
-                .nationId(u16(nameFrom.block, 24))
-                .clubId(clubCount > 0 ? rng.range(0, clubCount - 1) : -1);
-            youth.personality(makePersonality(rng));
-            youth.playerIndex(qint32(later.players.size()));
-            const Player player = makePlayer(rng, age + 1);
-            later.players.push_back(player);
-            later.persons.push_back(youth);
-        }
-    }
-    later.personCountOverride.reset();
-    later.playerCountOverride.reset();
-    return later;
+    for (const Person &p : m_season.persons)
+        m_nextUid = std::max(m_nextUid, i32(p.block, 4));
+    m_season.personCountOverride.reset();
+    m_season.playerCountOverride.reset();
 }
 
-LaterSave laterSave(const QString &earlierPath, int seasons)
+bool Career::next()
+{
+    if (seasonsLeft() <= 0)
+        return false;
+    SaveRecipe &later = m_season;
+    Rng &rng = m_rng;
+    const int clubCount = int(later.clubs.size());
+    later.dateYears = quint8(later.dateYears + 1);
+    const int year = gameDateFrom(later.dateDays, later.dateYears).year();
+    const size_t personsBefore = later.persons.size();
+    for (size_t i = 0; i < personsBefore; ++i) {
+        Person &person = later.persons[i];
+        const qint32 index = i32(person.block, 60);
+        if (index < 0 || size_t(index) >= later.players.size())
+            continue;
+        const int age = year - int(u16(person.block, 22));
+        if ((age >= 34 && rng.chance(0.3)) || age >= 39) {
+            person.playerIndex(-1);          // retired: still a person, no longer a player
+            continue;
+        }
+        agePlayer(later.players[size_t(index)], age, rng);
+        if (clubCount > 0 && rng.chance(0.08))
+            person.clubId(rng.chance(0.1) ? -1 : rng.range(0, clubCount - 1));
+        if (rng.chance(0.1)) {
+            const int k = rng.range(0, 7);
+            person.block[52 + size_t(k)] = clampByte(int(person.block[52 + size_t(k)]) + rng.range(-2, 2), 1, 20);
+        }
+    }
+
+    // Youth intake: about 4% of the players, named from names the save already holds.
+    const int intake = std::max(1, int(later.players.size() / 25));
+    for (int k = 0; k < intake && personsBefore > 0; ++k) {
+        const Person &nameFrom = later.persons[size_t(rng.range(0, int(personsBefore) - 1))];
+        const Person &surnameFrom = later.persons[size_t(rng.range(0, int(personsBefore) - 1))];
+        Person youth;
+        m_nextUid += rng.range(1, 40);
+        const int age = rng.range(14, 16);   // 15 to 17 at the game date
+        youth.uid(m_nextUid)
+            .firstNameId(i32(nameFrom.block, 8))
+            .secondNameId(i32(surnameFrom.block, 12))
+            .birth(quint16(year - age - 1), quint16(rng.range(0, 364)))
+            .nationId(u16(nameFrom.block, 24))
+            .clubId(clubCount > 0 ? rng.range(0, clubCount - 1) : -1);
+        youth.personality(makePersonality(rng));
+        youth.playerIndex(qint32(later.players.size()));
+        const Player player = makePlayer(rng, age + 1);
+        later.players.push_back(player);
+        later.persons.push_back(youth);
+    }
+    return true;
+}
+
+SaveRecipe progressRecipe(SaveRecipe earlier, int seasons, quint32 seed)
+{
+    Career career(std::move(earlier), seed);
+    for (int season = 0; season < seasons && career.next(); ++season) {
+    }
+    return career.takeSeason();
+}
+
+QString seasonFileName(const QString &stem, const QDate &gameDate)
+{
+    return stem + u'-' + gameDate.toString(u"yyyy-MM-dd") + QStringLiteral(".sav");
+}
+
+QString careerStem(const QString &savePath)
+{
+    static const QRegularExpression dated(QStringLiteral("-\\d{4}-\\d{2}-\\d{2}$"));
+    QString stem = savePath == u"-" ? QString() : QFileInfo(savePath).fileName();
+    const qsizetype dot = stem.lastIndexOf(u'.');
+    if (dot > 0)
+        stem.truncate(dot);
+    stem.remove(dated);
+    return stem.isEmpty() ? QStringLiteral("career") : stem;
+}
+
+EarlierSave loadEarlierSave(const QString &path)
 {
     SaveData data;
     RunLog log;
     try {
-        if (!readSave(earlierPath, data, log))
+        if (!readSave(path, data, log))
             throw std::runtime_error("no save given");
     } catch (const std::exception &e) {
         throw std::runtime_error(
-            QStringLiteral("cannot load %1: %2").arg(earlierPath, QString::fromUtf8(e.what())).toStdString());
+            QStringLiteral("cannot load %1: %2").arg(path, QString::fromUtf8(e.what())).toStdString());
     }
+    EarlierSave earlier;
+    earlier.recipe = recipeFromSave(data);
+    earlier.bytes = data.buffer;
+    earlier.storage = data.storage;
+    earlier.source = data.source;
+    return earlier;
+}
+
+LaterSave laterSave(const QString &earlierPath, int seasons, quint32 seed)
+{
+    EarlierSave earlier = loadEarlierSave(earlierPath);
     LaterSave later;
-    later.earlierSource = data.source;
-    const SaveRecipe recipe = progressRecipe(recipeFromSave(data), seasons);
-    data = SaveData{};
+    later.earlierSource = earlier.source;
+    SaveRecipe first = std::move(earlier.recipe);
+    earlier = EarlierSave{};
+    const SaveRecipe recipe = progressRecipe(std::move(first), seasons, seed);
     later.players = qint64(recipe.players.size());
     later.bytes = writeSave(recipe);
     return later;
