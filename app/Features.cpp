@@ -1,10 +1,10 @@
 #include "Features.h"
 
-#include "WindowFeature.h"
 #include "exportview/ExportActions.h"
 #include "lineupview/LineupActions.h"
 #include "progressview/ProgressActions.h"
 #include "scoutingview/ScoutingActions.h"
+#include "windowkit/WindowFeature.h"
 
 namespace kestrel {
 

@@ -2,9 +2,8 @@
 // and the confirm button, and writes a picture of every tab into OUT. Used by scripts/screenshots
 // for the README; the window itself takes no arguments.
 #include "TestAndroidunt.h"
-#include "Translations.h"
 #include "export/WriteTable.h"
-#include "exportview/ExportFailure.h"
+#include "exportview/WriteReporting.h"
 #include "lineupview/ClubsDialog.h"
 #include "lineupview/LineupActions.h"
 #include "lineupview/LineupDialog.h"
@@ -15,6 +14,7 @@
 #include "scoutingview/ProfileDialog.h"
 #include "scoutingview/ScoutingActions.h"
 #include "similarview/SimilarDialog.h"
+#include "windowkit/Translations.h"
 #include <QLineEdit>
 
 #include <QApplication>

@@ -1,7 +1,5 @@
 #include "TestAndroidunt.h"
 
-#include "BrowsePath.h"
-#include "ErrorBox.h"
 #include "Features.h"
 #include "WindowAids.h"
 #include "export/Exporters.h"
@@ -10,6 +8,8 @@
 #include "playertable/LoadPath.h"
 #include "savefile/LoadMessages.h"
 #include "scouting/FreeFilter.h"
+#include "windowkit/BrowsePath.h"
+#include "windowkit/ErrorBox.h"
 
 #include <QApplication>
 #include <QDir>

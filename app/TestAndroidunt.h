@@ -1,8 +1,5 @@
 #pragma once
 
-#include "ClickFrame.h"
-#include "TabControl.h"
-#include "WindowFeature.h"
 #include "export/ProtectedFiles.h"
 #include "export/WriteTable.h"
 #include "playertable/PlayerTable.h"
@@ -12,6 +9,9 @@
 #include "search/FilterPanel.h"
 #include "search/GridModel.h"
 #include "search/ImageBox.h"
+#include "windowkit/ClickFrame.h"
+#include "windowkit/TabControl.h"
+#include "windowkit/WindowFeature.h"
 
 #include <QFrame>
 #include <QLabel>

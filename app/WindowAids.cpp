@@ -1,10 +1,11 @@
-// Aids of the main window beyond its specified controls: keys between the tabs, the sorted
+// Aids of the main window beyond its own controls: keys between the tabs, the sorted
 // column's arrow, tooltips on cut cells and on the pitch markers, Enter in the filter edits, the
 // empty-result notice over the grid, the loaded file's name on the result strip, the file browser
-// following the disk, and the extra width of a wide window given to the grid's text columns.
+// following the disk, and the extra width of a wide window given to the grid's text columns. Each
+// aid is installed by a function of its own; an aid with state keeps it in a QObject of its own, a
+// child of the window.
 #include "WindowAids.h"
 
-#include "BrowsePath.h"
 #include "TestAndroidunt.h"
 #include "playertable/PanelFilter.h"
 #include "scouting/Profile.h"
@@ -16,7 +17,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace kestrel::additions {
 
@@ -78,165 +78,157 @@ std::vector<int> widenedColumns(const std::vector<int> &base, const std::vector<
 
 namespace {
 
-constexpr int kFormWidth = 352;   // the window's own width; wider windows share the rest out
-const int kTextColumns[] = {field::Name, field::Nation, field::Club, field::Position};
+// --- Ctrl+Tab / Ctrl+Shift+Tab and Ctrl+PgDn / Ctrl+PgUp step through the tabs, round.
+void installTabKeys(TForm1 &form)
+{
+    QTabWidget *tabs = form.TabControl1;
+    auto addShortcut = [&form](const QKeySequence &keys, auto action) {
+        auto *shortcut = new QShortcut(keys, &form);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, shortcut, action);
+    };
+    auto step = [tabs](int by) { tabs->setCurrentIndex((tabs->currentIndex() + by + tabs->count()) % tabs->count()); };
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        addShortcut(keys, [step] { step(1); });
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                     QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        addShortcut(keys, [step] { step(-1); });
+}
 
-class WindowAids : public QObject
+// --- a cell whose text is cut shows it whole in a tooltip.
+void installCutCellTips(TForm1 &form)
+{
+    form.Grid1->setItemDelegate(new CutTextTips(form.Grid1));
+}
+
+// --- the sorted column shows its arrow.
+void updateSortArrow(TForm1 &form)
+{
+    QHeaderView *header = form.Grid1->horizontalHeader();
+    const QString sort = form.FDMemTable1.sortText();
+    const int colon = int(sort.lastIndexOf(u':'));
+    const int field = colon > 0 ? form.FDMemTable1.fieldIndex(sort.left(colon)) : -1;
+    if (field < 0) {
+        header->setSortIndicatorShown(false);
+        return;
+    }
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(field, sort.endsWith(QStringLiteral(":A")) ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void installSortArrow(TForm1 &form)
+{
+    auto arrow = [&form] { updateSortArrow(form); };
+    QObject::connect(form.BindSourceDB1, &QAbstractItemModel::modelReset, &form, arrow);
+    QObject::connect(form.BindSourceDB1, &QAbstractItemModel::dataChanged, &form, arrow);
+    QObject::connect(form.Grid1->horizontalHeader(), &QHeaderView::sectionClicked, &form, arrow);
+    updateSortArrow(form);
+}
+
+// --- Enter in a filter edit applies the panel, as the apply button does.
+void installFilterEditEnter(TForm1 &form)
+{
+    for (QLineEdit *edit : {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6, form.Edit7,
+                            form.Edit8, form.Edit9})
+        QObject::connect(edit, &QLineEdit::returnPressed, form.Button1, &QPushButton::click);
+}
+
+// --- the pitch markers and the feet name their positions.
+void installMarkerTips(TForm1 &form)
+{
+    const auto markers = form.markers();
+    const auto &fields = markerFields();
+    for (size_t i = 0; i < markers.size(); ++i) {
+        const int position = int(std::find(positionNames().begin(), positionNames().end(), fields[i])
+                                 - positionNames().begin());
+        const QString title = position < 15 ? scouting::positionTitle(position)
+                              : fields[i] == QStringLiteral("LFoot") ? QStringLiteral("左脚")
+                                                                     : QStringLiteral("右脚");
+        markers[i]->setToolTip(QStringLiteral("%1 %2").arg(fields[i], title));
+    }
+    form.LFootImage->setToolTip(markers[14]->toolTip());
+    form.RFootImage->setToolTip(markers[15]->toolTip());
+}
+
+// --- "没有符合条件的球员" and the filters in force, over an empty grid once a save is loaded.
+class EmptyResult : public QObject
 {
 public:
-    explicit WindowAids(TForm1 &form) : QObject(&form), m_form(form)
+    explicit EmptyResult(TForm1 &form) : QObject(&form), m_form(form), m_label(new QLabel(form.Grid1))
     {
-        setObjectName(QStringLiteral("WindowAids"));
-        installTabKeys();
-        installGridAids();
-        installPanelAids();
-        installEmptyResult();
-        installBrowserWatch();
-        installWideColumns();
-        connect(&form, &TForm1::saveLoaded, this, [this] {
-            m_form.GridResultText->setToolTip(QStringLiteral("存档: %1").arg(m_form.loadedSavePath()));
-            m_form.Rectangle1->setToolTip(m_form.GridResultText->toolTip());
-        });
+        setObjectName(QStringLiteral("EmptyResult"));
+        m_label->setObjectName(QStringLiteral("EmptyResultText"));
+        m_label->setAlignment(Qt::AlignCenter);
+        m_label->setWordWrap(true);
+        m_label->setTextFormat(Qt::PlainText);
+        m_label->setStyleSheet(QStringLiteral("QLabel { color: #555555; background: transparent; padding: 12px; }"));
+        m_label->hide();
+        form.Grid1->installEventFilter(this);
+        QAbstractItemModel *model = form.Grid1->model();
+        auto update = [this] { updateText(); };
+        connect(model, &QAbstractItemModel::modelReset, this, update);
+        connect(model, &QAbstractItemModel::layoutChanged, this, update);
+        connect(model, &QAbstractItemModel::rowsInserted, this, update);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, update);
+        connect(model, &QAbstractItemModel::dataChanged, this, update);
+        connect(&form, &TForm1::saveLoaded, this, update);
+        connect(&form, &TForm1::resultShown, this, update);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == &m_form && event->type() == QEvent::Resize)
-            QTimer::singleShot(0, this, [this] { widenTextColumns(); });
         if (watched == m_form.Grid1 && event->type() == QEvent::Resize)
-            placeEmptyResult();
+            place();
         return false;
     }
 
 private:
-    // --- Ctrl+Tab / Ctrl+Shift+Tab and Ctrl+PgDn / Ctrl+PgUp step through the tabs, round.
-    void installTabKeys()
+    void updateText()
     {
-        auto step = [this](int by) {
-            const int count = m_form.TabControl1->count();
-            m_form.TabControl1->setCurrentIndex((m_form.TabControl1->currentIndex() + by + count) % count);
-        };
-        for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
-            addShortcut(keys, [step] { step(1); });
-        for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
-                                         QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
-            addShortcut(keys, [step] { step(-1); });
-    }
-
-    template <typename F>
-    void addShortcut(const QKeySequence &keys, F action)
-    {
-        auto *shortcut = new QShortcut(keys, &m_form);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, action);
-    }
-
-    // --- tooltips on cut cells; the sorted column shows its arrow.
-    void installGridAids()
-    {
-        m_form.Grid1->setItemDelegate(new CutTextTips(m_form.Grid1));
-        GridModel *model = m_form.BindSourceDB1;
-        auto arrow = [this] { updateSortArrow(); };
-        connect(model, &QAbstractItemModel::modelReset, this, arrow);
-        connect(model, &QAbstractItemModel::dataChanged, this, arrow);
-        connect(m_form.Grid1->horizontalHeader(), &QHeaderView::sectionClicked, this, arrow);
-        updateSortArrow();
-    }
-
-    void updateSortArrow()
-    {
-        QHeaderView *header = m_form.Grid1->horizontalHeader();
-        const QString sort = m_form.FDMemTable1.sortText();
-        const int colon = int(sort.lastIndexOf(u':'));
-        const int field = colon > 0 ? m_form.FDMemTable1.fieldIndex(sort.left(colon)) : -1;
-        if (field < 0) {
-            header->setSortIndicatorShown(false);
-            return;
-        }
-        header->setSortIndicatorShown(true);
-        header->setSortIndicator(field, sort.endsWith(QStringLiteral(":A")) ? Qt::AscendingOrder : Qt::DescendingOrder);
-    }
-
-    // --- Enter in a filter edit applies the panel, as the apply button does; the pitch markers
-    // name their positions.
-    void installPanelAids()
-    {
-        for (QLineEdit *edit : {m_form.Edit1, m_form.Edit2, m_form.Edit3, m_form.Edit4, m_form.Edit5, m_form.Edit6,
-                                m_form.Edit7, m_form.Edit8, m_form.Edit9})
-            connect(edit, &QLineEdit::returnPressed, m_form.Button1, &QPushButton::click);
-        const auto markers = m_form.markers();
-        const auto &fields = markerFields();
-        for (size_t i = 0; i < markers.size(); ++i) {
-            const int position = int(std::find(positionNames().begin(), positionNames().end(), fields[i])
-                                     - positionNames().begin());
-            const QString title = position < 15 ? scouting::positionTitle(position)
-                                  : fields[i] == QStringLiteral("LFoot") ? QStringLiteral("左脚")
-                                                                         : QStringLiteral("右脚");
-            markers[i]->setToolTip(QStringLiteral("%1 %2").arg(fields[i], title));
-        }
-        m_form.LFootImage->setToolTip(markers[14]->toolTip());
-        m_form.RFootImage->setToolTip(markers[15]->toolTip());
-    }
-
-    // --- "没有符合条件的球员" and the filters in force, over an empty grid once a save is loaded.
-    void installEmptyResult()
-    {
-        m_empty = new QLabel(m_form.Grid1);
-        m_empty->setObjectName(QStringLiteral("EmptyResultText"));
-        m_empty->setAlignment(Qt::AlignCenter);
-        m_empty->setWordWrap(true);
-        m_empty->setTextFormat(Qt::PlainText);
-        m_empty->setStyleSheet(QStringLiteral("QLabel { color: #555555; background: transparent; padding: 12px; }"));
-        m_empty->hide();
-        m_form.Grid1->installEventFilter(this);
-        QAbstractItemModel *model = m_form.Grid1->model();
-        connect(model, &QAbstractItemModel::modelReset, this, [this] { updateEmptyResult(); });
-        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { updateEmptyResult(); });
-        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { updateEmptyResult(); });
-        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { updateEmptyResult(); });
-        connect(model, &QAbstractItemModel::dataChanged, this, [this] { updateEmptyResult(); });
-        connect(&m_form, &TForm1::saveLoaded, this, [this] { updateEmptyResult(); });
-        connect(&m_form, &TForm1::resultShown, this, [this] { updateEmptyResult(); });
-    }
-
-    void updateEmptyResult()
-    {
-        const bool empty = !m_form.loadedSavePath().isEmpty() && m_form.FDMemTable1.recordCount() == 0;
-        if (!empty) {
-            m_empty->hide();
+        if (m_form.loadedSavePath().isEmpty() || m_form.FDMemTable1.recordCount() != 0) {
+            m_label->hide();
             return;
         }
         const QString text = QStringLiteral("没有符合条件的球员\n\n筛选条件:\n%1")
                                  .arg(filtersInForce(m_form.panelSettings(), m_form.freeFilter()).join(u'\n'));
-        m_empty->setText(text);
-        m_empty->setAccessibleName(QStringLiteral("没有符合条件的球员"));
-        m_empty->setAccessibleDescription(text);
-        placeEmptyResult();
-        m_empty->show();
-        m_empty->raise();
+        m_label->setText(text);
+        m_label->setAccessibleName(QStringLiteral("没有符合条件的球员"));
+        m_label->setAccessibleDescription(text);
+        place();
+        m_label->show();
+        m_label->raise();
     }
 
-    void placeEmptyResult()
-    {
-        const QRect area = m_form.Grid1->viewport()->geometry();
-        m_empty->setGeometry(area.adjusted(8, 8, -8, -8));
-    }
+    void place() { m_label->setGeometry(m_form.Grid1->viewport()->geometry().adjusted(8, 8, -8, -8)); }
 
-    // --- the browser lists the directory again when entries appear or go.
-    void installBrowserWatch()
+    TForm1 &m_form;
+    QLabel *m_label;
+};
+
+void installEmptyResult(TForm1 &form)
+{
+    new EmptyResult(form);
+}
+
+// --- the browser lists the directory again when entries appear or go.
+class BrowserWatch : public QObject
+{
+public:
+    explicit BrowserWatch(TForm1 &form)
+        : QObject(&form), m_form(form), m_watcher(new QFileSystemWatcher(this)), m_refresh(new QTimer(this))
     {
-        m_watcher = new QFileSystemWatcher(this);
-        m_refresh = new QTimer(this);
+        setObjectName(QStringLiteral("BrowserWatch"));
         m_refresh->setSingleShot(true);
         m_refresh->setInterval(150);   // a burst of changes (a save being written) lists once
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_refresh, qOverload<>(&QTimer::start));
         connect(m_refresh, &QTimer::timeout, this, [this] { refreshListing(); });
-        connect(&m_form, &TForm1::directoryListed, this, [this] { watchBrowseDirectory(); });
+        connect(&form, &TForm1::directoryListed, this, [this] { watchBrowseDirectory(); });
         watchBrowseDirectory();
     }
 
+private:
     void watchBrowseDirectory()
     {
         const QString directory = testAndroidunt().browseDirectory;
@@ -249,8 +241,7 @@ private:
     // The same directory listed again; the highlighted entry and the scroll position stay.
     void refreshListing()
     {
-        const QString directory = testAndroidunt().browseDirectory;
-        if (!QFileInfo(directory).isDir())
+        if (!QFileInfo(testAndroidunt().browseDirectory).isDir())
             return;   // gone: the next move of the user reports it
         QListWidget *list = m_form.LVList;
         const QString current = list->currentItem() ? list->currentItem()->text() : QString();
@@ -261,51 +252,77 @@ private:
         } catch (const std::exception &) {
             return;
         }
-        if (!current.isEmpty()) {
-            const auto found = list->findItems(current, Qt::MatchExactly);
-            if (!found.isEmpty()) {
-                QSignalBlocker block(list);
-                list->setCurrentItem(found.first(), highlighted ? QItemSelectionModel::ClearAndSelect
-                                                                : QItemSelectionModel::NoUpdate);
-            }
+        const auto found = current.isEmpty() ? QList<QListWidgetItem *>() : list->findItems(current, Qt::MatchExactly);
+        if (!found.isEmpty()) {
+            QSignalBlocker block(list);
+            list->setCurrentItem(found.first(), highlighted ? QItemSelectionModel::ClearAndSelect
+                                                            : QItemSelectionModel::NoUpdate);
         }
         list->verticalScrollBar()->setValue(scroll);
     }
 
-    // --- a window wider than its own size gives the extra width to the text columns.
-    void installWideColumns()
+    TForm1 &m_form;
+    QFileSystemWatcher *m_watcher;
+    QTimer *m_refresh;
+};
+
+void installBrowserWatch(TForm1 &form)
+{
+    new BrowserWatch(form);
+}
+
+// --- a window wider than its own size gives the extra width to the text columns.
+constexpr int kFormWidth = 352;   // the window's own width; wider windows share the rest out
+const int kTextColumns[] = {field::Name, field::Nation, field::Club, field::Position};
+
+class WideColumns : public QObject
+{
+public:
+    explicit WideColumns(TForm1 &form) : QObject(&form), m_form(form)
     {
-        m_form.installEventFilter(this);
-        connect(&m_form, &TForm1::saveLoaded, this, [this] {
-            // The grid keeps a column's width through a load: a width this widening set stands
-            // for the base width it was computed from.
-            const std::vector<int> previousBase = m_base, previousSet = m_set;
-            m_base.clear();
-            m_content.clear();
-            m_userSized.clear();
-            for (size_t i = 0; i < std::size(kTextColumns); ++i) {
-                const int column = kTextColumns[i];
-                const int width = m_form.Grid1->columnWidth(column);
-                const bool ours = i < previousSet.size() && previousSet[i] == width;
-                m_base.push_back(ours ? previousBase[i] : width);
-                m_content.push_back(std::max(m_base.back(),
-                                             static_cast<QAbstractItemView *>(m_form.Grid1)->sizeHintForColumn(column)));
-                m_userSized.push_back(false);
-            }
-            m_set = m_base;
-            widenTextColumns();
+        setObjectName(QStringLiteral("WideColumns"));
+        form.installEventFilter(this);
+        connect(&form, &TForm1::saveLoaded, this, [this] { takeBaseWidths(); });
+        connect(form.Grid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+            if (m_widening)
+                return;
+            for (size_t i = 0; i < m_base.size(); ++i)
+                if (kTextColumns[i] == column)
+                    m_userSized[i] = true;
         });
-        connect(m_form.Grid1->horizontalHeader(), &QHeaderView::sectionResized, this,
-                [this](int column, int, int) {
-                    if (m_widening)
-                        return;
-                    for (size_t i = 0; i < m_base.size(); ++i)
-                        if (kTextColumns[i] == column)
-                            m_userSized[i] = true;
-                });
     }
 
-    void widenTextColumns()
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_form && event->type() == QEvent::Resize)
+            QTimer::singleShot(0, this, [this] { widen(); });
+        return false;
+    }
+
+private:
+    // After a load. The grid keeps a column's width through a load: a width this widening set
+    // stands for the base width it was computed from.
+    void takeBaseWidths()
+    {
+        const std::vector<int> previousBase = m_base, previousSet = m_set;
+        m_base.clear();
+        m_content.clear();
+        m_userSized.clear();
+        for (size_t i = 0; i < std::size(kTextColumns); ++i) {
+            const int column = kTextColumns[i];
+            const int width = m_form.Grid1->columnWidth(column);
+            const bool ours = i < previousSet.size() && previousSet[i] == width;
+            m_base.push_back(ours ? previousBase[i] : width);
+            m_content.push_back(std::max(m_base.back(),
+                                         static_cast<QAbstractItemView *>(m_form.Grid1)->sizeHintForColumn(column)));
+            m_userSized.push_back(false);
+        }
+        m_set = m_base;
+        widen();
+    }
+
+    void widen()
     {
         if (m_base.empty())
             return;
@@ -326,20 +343,39 @@ private:
     }
 
     TForm1 &m_form;
-    QLabel *m_empty = nullptr;
-    QFileSystemWatcher *m_watcher = nullptr;
-    QTimer *m_refresh = nullptr;
     std::vector<int> m_base, m_content;
     std::vector<int> m_set;   // the widths this widening set last
     std::vector<bool> m_userSized;
     bool m_widening = false;
 };
 
+void installWideColumns(TForm1 &form)
+{
+    new WideColumns(form);
+}
+
+// --- hovering the result strip names the loaded save.
+void installLoadedFileTips(TForm1 &form)
+{
+    QObject::connect(&form, &TForm1::saveLoaded, &form, [&form] {
+        form.GridResultText->setToolTip(QStringLiteral("存档: %1").arg(form.loadedSavePath()));
+        form.Rectangle1->setToolTip(form.GridResultText->toolTip());
+    });
+}
+
 } // namespace
 
 void installWindowAids(TForm1 &form)
 {
-    new WindowAids(form);
+    installTabKeys(form);
+    installCutCellTips(form);
+    installSortArrow(form);
+    installFilterEditEnter(form);
+    installMarkerTips(form);
+    installEmptyResult(form);
+    installBrowserWatch(form);
+    installWideColumns(form);
+    installLoadedFileTips(form);
 }
 
 } // namespace kestrel::additions

@@ -1,5 +1,5 @@
 #include "TestAndroidunt.h"
-#include "Translations.h"
+#include "windowkit/Translations.h"
 
 #include <QApplication>
 #include <cstdio>

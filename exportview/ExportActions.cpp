@@ -1,10 +1,10 @@
 #include "ExportActions.h"
 
 #include "ExportFileName.h"
-#include "app/BrowsePath.h"
-#include "app/ErrorBox.h"
 #include "export/Exporters.h"
 #include "export/WriteTable.h"
+#include "windowkit/BrowsePath.h"
+#include "windowkit/ErrorBox.h"
 
 #include <QMenu>
 #include <QTableView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WindowFeature.h"
+#include "windowkit/WindowFeature.h"
 
 class QString;
 

@@ -1,8 +1,8 @@
 #include "ProgressActions.h"
 
 #include "ProgressWindow.h"
-#include "app/BrowsePath.h"
-#include "app/ErrorBox.h"
+#include "windowkit/BrowsePath.h"
+#include "windowkit/ErrorBox.h"
 
 #include <QApplication>
 #include <QFileDialog>

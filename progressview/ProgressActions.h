@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WindowFeature.h"
+#include "windowkit/WindowFeature.h"
 
 // "与旧存档比较进度…" in the grid's context menu: the progress from a save picked now (the earlier
 // one) to the save the grid shows, in a ProgressWindow.

@@ -1,8 +1,8 @@
 #include "ProfileDialog.h"
-#include "exportview/ExportFileName.h"
 
 #include "BandColors.h"
-#include "exportview/ExportFailure.h"
+#include "exportview/ExportFileName.h"
+#include "exportview/WriteReporting.h"
 
 #include <QApplication>
 #include <QClipboard>

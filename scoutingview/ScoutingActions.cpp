@@ -5,7 +5,7 @@
 #include "ComparisonDialog.h"
 #include "FreeFilterDialog.h"
 #include "ProfileDialog.h"
-#include "app/ErrorBox.h"
+#include "windowkit/ErrorBox.h"
 
 #include <QApplication>
 #include <QClipboard>

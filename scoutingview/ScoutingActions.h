@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/WindowFeature.h"
 #include "scouting/Comparison.h"
+#include "windowkit/WindowFeature.h"
 
 #include <QObject>
 #include <QString>

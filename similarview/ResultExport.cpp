@@ -1,6 +1,7 @@
 #include "ResultExport.h"
 
 #include "exportview/ExportFailure.h"
+#include "exportview/WriteReporting.h"
 #include "export/ProtectedFiles.h"
 #include "export/WriteTable.h"
 

@@ -1,18 +1,18 @@
 // The grid's context-menu exports driven through the window (Qt Test, offscreen): what they
 // write, the notice, failures with their reason, and the refusal to overwrite the loaded save.
-#include "ErrorBox.h"
-#include "exportview/ExportActions.h"
-#include "Notice.h"
+#include "OffscreenWindow.h"
 #include "SaveGen.h"
-#include "TestAndroidunt.h"
-#include "scoutingview/ScoutingActions.h"
-#include "scoutingview/ComparisonDialog.h"
-#include "exportview/ExportFailure.h"
-#include "exportview/ExportFileName.h"
-#include "scoutingview/ProfileDialog.h"
+#include "TestSaves.h"
 #include "export/Exporters.h"
+#include "exportview/ExportActions.h"
+#include "exportview/ExportFileName.h"
 #include "progress/ProgressTable.h"
 #include "progressview/ProgressWindow.h"
+#include "scoutingview/ComparisonDialog.h"
+#include "scoutingview/ProfileDialog.h"
+#include "scoutingview/ScoutingActions.h"
+#include "windowkit/ErrorBox.h"
+#include "windowkit/Notice.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
@@ -20,7 +20,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 #include <unistd.h>
@@ -57,9 +56,8 @@ private:
     QByteArray saveBytes() const;
     QLabel *notice() const { return kestrel::additions::windowNotice(*m_window->Grid1); }   // made hidden when none yet
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_window;
-    QStringList m_errors;
+    kestrel::support::OffscreenWindow m_window;
+    QStringList &m_errors = m_window.errors();   // what its message boxes said
     QString m_save;
     QByteArray m_saveBytes;
 };
@@ -67,34 +65,21 @@ private:
 void ExportActionsTest::initTestCase()
 {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);   // Qt's own dialog, driven below
-    kestrel::setErrorBoxHook([this](QWidget *, const QString &message) { m_errors.append(message); });
-    kestrel::dialogs::setExportFailureHook([this](QWidget *, const QString &message) { m_errors.append(message); });
 }
 
 void ExportActionsTest::init()
 {
-    m_errors.clear();
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    m_save = m_dir->filePath(u"career.sav"_s);
-    m_saveBytes = kestrel::savegen::writeSave(kestrel::savegen::demoRecipe());
-    QVERIFY(kestrel::savegen::writeFile(m_save, m_saveBytes));
-    m_window = std::make_unique<TForm1>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    const auto items = m_window->LVList->findItems(u"career.sav"_s, Qt::MatchExactly);
-    QCOMPARE(items.size(), 1);
-    emit m_window->LVList->itemClicked(items.first());
-    emit m_window->ROK->clicked();
+    m_saveBytes = kestrel::support::demoSave();
+    m_window.open(u"career.sav"_s, m_saveBytes);
+    m_save = m_window.filePath(u"career.sav"_s);
+    m_window.load(u"career.sav"_s);
     QVERIFY(m_window->FDMemTable1.recordCount() > 0);
 }
 
 void ExportActionsTest::cleanup()
 {
     add::setExportFileNameProvider({});
-    m_window.reset();
-    QDir::setCurrent(QDir::tempPath());
-    m_dir.reset();
+    m_window.close();
 }
 
 // Through the context menu's own action, with the file name a dialog would have given.
@@ -133,7 +118,7 @@ void ExportActionsTest::exportsWriteWhatTheGridShowsAndSaySo()
     emit m_window->Grid1->horizontalHeader()->sectionClicked(kestrel::field::Name);
     QVERIFY(!notice()->isVisible());
 
-    const QString csv = m_dir->filePath(u"shown.csv"_s);
+    const QString csv = m_window.filePath(u"shown.csv"_s);
     trigger(add::ExportFormat::Csv, csv);
     QCOMPARE(m_errors, QStringList());
     QVERIFY(m_window->isEnabled());
@@ -152,7 +137,7 @@ void ExportActionsTest::exportsWriteWhatTheGridShowsAndSaySo()
     const QString rows = QString::number(table.recordCount());
     QVERIFY2(notice()->text().contains(csv) && notice()->text().contains(rows + u" 行"_s), qPrintable(notice()->text()));
 
-    const QString xlsx = m_dir->filePath(u"shown.xlsx"_s);
+    const QString xlsx = m_window.filePath(u"shown.xlsx"_s);
     trigger(add::ExportFormat::Xlsx, xlsx);
     QCOMPARE(m_errors, QStringList());
     QFile sheet(xlsx);
@@ -182,7 +167,7 @@ void ExportActionsTest::theSaveIsNeverOverwritten()
     QFETCH(int, how);
     QFETCH(QString, name);
     // The button writes alldata.csv in the browsed folder: that name is made to reach the save.
-    QString target = how == 2 ? m_dir->filePath(u"alldata.csv"_s) : m_dir->filePath(u"other-name"_s);
+    QString target = how == 2 ? m_window.filePath(u"alldata.csv"_s) : m_window.filePath(u"other-name"_s);
     if (name == u"same") {
         target = m_save;
     } else if (name == u"symlink") {
@@ -207,17 +192,17 @@ void ExportActionsTest::theSaveIsNeverOverwritten()
 
 void ExportActionsTest::failuresSayWhyAndCancelDoesNothing()
 {
-    const QString missing = m_dir->filePath(u"no-such-folder/players.xlsx"_s);
+    const QString missing = m_window.filePath(u"no-such-folder/players.xlsx"_s);
     trigger(add::ExportFormat::Xlsx, missing);
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.first().contains(u"No such file or directory"_s), qPrintable(m_errors.first()));
     QVERIFY(!notice()->isVisible());
 
     m_errors.clear();
-    const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden);
+    const QStringList before = QDir(m_window.path()).entryList(QDir::AllEntries | QDir::Hidden);
     trigger(add::ExportFormat::Csv, QString());
     QCOMPARE(m_errors, QStringList());
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    QCOMPARE(QDir(m_window.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
 }
 
 // Every way the window writes a file, against the save it shows under each of its names: all
@@ -237,7 +222,7 @@ void ExportActionsTest::everyWriteOfTheWindowRefusesAShownSave()
 {
     QFETCH(QString, entry);
     QFETCH(QString, name);
-    QString target = entry == u"button alldata.csv" ? m_dir->filePath(u"alldata.csv"_s) : m_dir->filePath(u"out.png"_s);
+    QString target = entry == u"button alldata.csv" ? m_window.filePath(u"alldata.csv"_s) : m_window.filePath(u"out.png"_s);
     if (name == u"same")
         target = m_save;
     else if (name == u"symlink")
@@ -288,7 +273,7 @@ void ExportActionsTest::everyWriteOfTheWindowRefusesAShownSave()
 // until the window closes; so is the later one, even after the main window loads another save.
 void ExportActionsTest::bothSavesOfAProgressWindowAreProtectedWhileItIsOpen()
 {
-    const QString earlierPath = m_dir->filePath(u"earlier.sav"_s);
+    const QString earlierPath = m_window.filePath(u"earlier.sav"_s);
     QVERIFY(kestrel::savegen::writeFile(earlierPath, m_saveBytes));
     kestrel::progress::LoadedSave earlier = kestrel::progress::loadSave(earlierPath);
     auto window = std::make_unique<kestrel::ProgressWindow>(kestrel::progress::buildProgress(
@@ -320,7 +305,7 @@ void ExportActionsTest::bothSavesOfAProgressWindowAreProtectedWhileItIsOpen()
 // The file name's extension says the format; the action's format is for a name without one.
 void ExportActionsTest::menuWritesTheFormatOfTheFileName()
 {
-    const QString json = m_dir->filePath(u"players.json"_s), plain = m_dir->filePath(u"players"_s);
+    const QString json = m_window.filePath(u"players.json"_s), plain = m_window.filePath(u"players"_s);
     trigger(add::ExportFormat::Csv, json);
     trigger(add::ExportFormat::Xlsx, plain);
     QCOMPARE(m_errors, QStringList());
@@ -386,7 +371,7 @@ void ExportActionsTest::theMenusDialogWritesTheNameItAsksAbout()
         }
         QTimer::singleShot(0, &driver, answerModal);
     };
-    const QString written = m_dir->filePath(u"team1.xlsx"_s);
+    const QString written = m_window.filePath(u"team1.xlsx"_s);
     auto exportThroughDialog = [&](QMessageBox::StandardButton answerToGive) {
         answer = answerToGive;
         exporting = true;
@@ -402,7 +387,7 @@ void ExportActionsTest::theMenusDialogWritesTheNameItAsksAbout()
 
     exportThroughDialog(QMessageBox::NoButton);
     QVERIFY(writtenBytes().startsWith("PK"));
-    QVERIFY(!QFileInfo::exists(m_dir->filePath(u"team1"_s)));
+    QVERIFY(!QFileInfo::exists(m_window.filePath(u"team1"_s)));
     QVERIFY(asked.isEmpty());
 
     QVERIFY(kestrel::savegen::writeFile(written, "kept"));
@@ -413,7 +398,7 @@ void ExportActionsTest::theMenusDialogWritesTheNameItAsksAbout()
     exportThroughDialog(QMessageBox::Yes);
     QCOMPARE(asked.size(), 2);
     QVERIFY(writtenBytes().startsWith("PK"));
-    QVERIFY(!QFileInfo::exists(m_dir->filePath(u"team1"_s)));
+    QVERIFY(!QFileInfo::exists(m_window.filePath(u"team1"_s)));
 }
 
 // A save chosen and confirmed that does not load leaves the shown save protected from the
@@ -429,7 +414,7 @@ void ExportActionsTest::aFailedLoadLeavesTheShownSaveProtected_data()
 void ExportActionsTest::aFailedLoadLeavesTheShownSaveProtected()
 {
     QFETCH(QString, chosen);
-    const QString bad = m_dir->filePath(u"bad.sav"_s), next = m_dir->filePath(u"next.sav"_s);
+    const QString bad = m_window.filePath(u"bad.sav"_s), next = m_window.filePath(u"next.sav"_s);
     QVERIFY(kestrel::savegen::writeFile(bad, chosen == u"cut" ? m_saveBytes.left(m_saveBytes.size() / 2)
                                                               : QByteArray("not a save")));
     QVERIFY(kestrel::savegen::writeFile(next, m_saveBytes));

@@ -1,13 +1,13 @@
 // The window's features on a context built without the window: the menu asks each registered
 // feature in order, a feature registers once, and an export goes through the context's busy guard
 // and protected saves.
-#include "ErrorBox.h"
 #include "Features.h"
-#include "WindowFeature.h"
 #include "exportview/ExportActions.h"
 #include "scoutingview/FreeFilterDialog.h"
 #include "scoutingview/ScoutingActions.h"
 #include "search/GridModel.h"
+#include "windowkit/ErrorBox.h"
+#include "windowkit/WindowFeature.h"
 
 #include <QMenu>
 #include <QTableView>

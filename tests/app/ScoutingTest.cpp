@@ -1,23 +1,20 @@
 // Scouting in the window: profile, comparison, free filter, failed loads that leave the previous
 // save on screen, the grid's selected row following the current record, and the small aids.
-#include "ErrorBox.h"
-#include "SaveGen.h"
-#include "scoutingview/ScoutingActions.h"
-#include "TestAndroidunt.h"
-#include "scoutingview/ComparisonDialog.h"
-#include "scoutingview/FreeFilterDialog.h"
-#include "scoutingview/ProfileDialog.h"
+#include "OffscreenWindow.h"
+#include "TestSaves.h"
 #include "playertable/DateText.h"
 #include "playertable/PanelFilter.h"
 #include "savefile/SaveReader.h"
+#include "scoutingview/ComparisonDialog.h"
+#include "scoutingview/FreeFilterDialog.h"
+#include "scoutingview/ProfileDialog.h"
+#include "scoutingview/ScoutingActions.h"
 
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 namespace sg = kestrel::savegen;
@@ -29,20 +26,10 @@ namespace {
 // UID 2 and 5 have no club.
 sg::SaveRecipe recipe(quint16 dateDays = 180)
 {
-    sg::SaveRecipe r;
+    sg::SaveRecipe r = kestrel::support::smallWorld({"Ann", "Lee", "Bo", "Ma", "Cy", "Xu", "Di", "Wu", "Ed", "Yi", "Fa", "Zo"},
+                                                    {"Club One", "Club Two"});
     r.dateDays = dateDays;
     r.dateYears = 1;
-    r.names = {"Ann", "Lee", "Bo", "Ma", "Cy", "Xu", "Di", "Wu", "Ed", "Yi", "Fa", "Zo"};
-    for (const char *name : {"Club One", "Club Two"}) {
-        sg::Club club;
-        club.name = name;
-        r.clubs.push_back(club);
-    }
-    r.competitions.push_back(sg::Competition{});
-    sg::Nation nation;
-    nation.name = "中国";
-    r.nations.push_back(nation);
-    r.beforeAnchor = QByteArray(640, char(0xC5));
     for (int i = 0; i < 6; ++i) {
         r.firstNameIndex.push_back(2 * i);
         r.secondNameIndex.push_back(2 * i + 1);
@@ -63,7 +50,6 @@ class ScoutingTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -77,53 +63,21 @@ private slots:
     void browserKeysAndAids();
 
 private:
-    void load(const QString &file);
-    QList<int> gridUids() const;
+    void load(const QString &file) { m_window.load(file); }
     int selectedRow() const { return m_window->Grid1->selectionModel()->currentIndex().row(); }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_window;
-    QStringList m_errors;
+    kestrel::support::OffscreenWindow m_window;
+    QStringList &m_errors = m_window.errors();   // what its message boxes said
 };
-
-void ScoutingTest::initTestCase()
-{
-    kestrel::setErrorBoxHook([this](QWidget *, const QString &message) { m_errors.append(message); });
-}
 
 void ScoutingTest::init()
 {
-    m_errors.clear();
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    QVERIFY(sg::writeFile(m_dir->filePath(u"a.sav"_s), sg::writeSave(recipe())));
-    m_window = std::make_unique<TForm1>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window.open(u"a.sav"_s, sg::writeSave(recipe()));
 }
 
 void ScoutingTest::cleanup()
 {
-    m_window.reset();
-    QDir::setCurrent(QDir::tempPath());
-    m_dir.reset();
-}
-
-void ScoutingTest::load(const QString &file)
-{
-    const auto found = m_window->LVList->findItems(file, Qt::MatchExactly);
-    QVERIFY2(!found.isEmpty(), qPrintable(file));
-    emit m_window->LVList->itemClicked(found.first());
-    emit m_window->ROK->clicked();
-}
-
-QList<int> ScoutingTest::gridUids() const
-{
-    QList<int> uids;
-    const QAbstractItemModel *model = m_window->Grid1->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        uids.append(model->index(row, 0).data().toInt());
-    return uids;
+    m_window.close();
 }
 
 void ScoutingTest::profileOpensFromARowAndSteps()
@@ -160,7 +114,7 @@ void ScoutingTest::profileOpensFromARowAndSteps()
 
     QTest::mouseClick(dialog->copyButton, Qt::LeftButton);
     QVERIFY(QGuiApplication::clipboard()->text().startsWith(u"Ann Lee (UID 1)\n"_s));
-    const QString png = m_dir->filePath(u"p.png"_s);
+    const QString png = m_window.filePath(u"p.png"_s);
     QVERIFY(dialog->savePicture(png));
     QImage picture(png);
     QVERIFY(!picture.isNull() && picture.width() >= 600);
@@ -202,7 +156,7 @@ void ScoutingTest::comparesTwoPlayers()
     QVERIFY(table->item(paRow, 0)->font().bold());
     QCOMPARE(table->item(paRow, 1)->text(), u"160  (−30)"_s);
 
-    const QString csv = m_dir->filePath(u"c.csv"_s), png = m_dir->filePath(u"c.png"_s);
+    const QString csv = m_window.filePath(u"c.csv"_s), png = m_window.filePath(u"c.png"_s);
     QVERIFY(dialog->saveCsv(csv));
     QVERIFY(dialog->savePicture(png));
     QFile f(csv);
@@ -221,7 +175,7 @@ void ScoutingTest::freeFilterNarrowsTheGridAndResetClearsIt()
     TForm1 &w = *m_window;
     const QString panel = kestrel::defaultPanelExpression();
     QCOMPARE(w.FDMemTable1.filterText(), panel);
-    QCOMPARE(gridUids(), QList<int>({1, 2, 3, 4, 5, 6}));
+    QCOMPARE(m_window.gridUids(), QList<int>({1, 2, 3, 4, 5, 6}));
 
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
     auto *dialog = w.findChild<kestrel::dialogs::FreeFilterDialog *>();
@@ -234,7 +188,7 @@ void ScoutingTest::freeFilterNarrowsTheGridAndResetClearsIt()
     QTRY_VERIFY(!w.findChild<kestrel::dialogs::FreeFilterDialog *>());
 
     QCOMPARE(w.FDMemTable1.filterText(), panel + u" and (Age < 21)"_s);
-    QCOMPARE(gridUids(), QList<int>({2, 4}));
+    QCOMPARE(m_window.gridUids(), QList<int>({2, 4}));
     QVERIFY(w.GridResultText->text().endsWith(u"找到球员: 2"_s));
     QVERIFY(w.FreeFilterButton->isVisible());
     QVERIFY(w.FreeFilterButton->toolTip().contains(u"Age < 21"_s));
@@ -243,7 +197,7 @@ void ScoutingTest::freeFilterNarrowsTheGridAndResetClearsIt()
     // A panel apply keeps the free filter; the panel's reset clears it.
     w.Edit8->setText(u"None"_s);
     QTest::keyClick(w.Edit8, Qt::Key_Return);
-    QCOMPARE(gridUids(), QList<int>({2}));
+    QCOMPARE(m_window.gridUids(), QList<int>({2}));
     QTest::mouseClick(w.Button2, Qt::LeftButton);
     QVERIFY(w.freeFilter().isEmpty());
     QVERIFY(!w.FreeFilterButton->isVisible());
@@ -252,13 +206,13 @@ void ScoutingTest::freeFilterNarrowsTheGridAndResetClearsIt()
                  s.club = u"None"_s;
                  return s;
              }()));
-    QCOMPARE(gridUids(), QList<int>({2, 5}));
+    QCOMPARE(m_window.gridUids(), QList<int>({2, 5}));
 
     // One click on the strip's indicator clears it too.
     w.setFreeFilter(u"Age > 100"_s);   // applied with the panel as it is now: club emptied
-    QCOMPARE(gridUids(), QList<int>());
+    QCOMPARE(m_window.gridUids(), QList<int>());
     QTest::mouseClick(w.FreeFilterButton, Qt::LeftButton);
-    QCOMPARE(gridUids(), QList<int>({1, 2, 3, 4, 5, 6}));
+    QCOMPARE(m_window.gridUids(), QList<int>({1, 2, 3, 4, 5, 6}));
     QCOMPARE(w.FDMemTable1.filterText(), kestrel::defaultPanelExpression().replace(u"PA >= 100"_s, u"PA >= 0"_s)
                                              .replace(u"CA >= 100"_s, u"CA >= 0"_s));
 }
@@ -280,7 +234,7 @@ void ScoutingTest::freeFilterWithAnErrorLeavesTheGridAsItWas()
     QVERIFY(dialog->isVisible());   // not applied, still open
     QCOMPARE(w.FDMemTable1.filterText(), before);
     QCOMPARE(w.GridResultText->text(), result);
-    QCOMPARE(gridUids(), QList<int>({1, 2, 3, 4, 5, 6}));
+    QCOMPARE(m_window.gridUids(), QList<int>({1, 2, 3, 4, 5, 6}));
     QVERIFY(w.freeFilter().isEmpty());
 
     // Picking the ready example for young left-footed centre-backs fills in a valid text.
@@ -309,7 +263,7 @@ void ScoutingTest::aFailedLoadLeavesThePreviousSaveOnScreen_data()
 void ScoutingTest::aFailedLoadLeavesThePreviousSaveOnScreen()
 {
     QFETCH(QByteArray, bytes);
-    QVERIFY(sg::writeFile(m_dir->filePath(u"wrong.sav"_s), bytes));
+    QVERIFY(sg::writeFile(m_window.filePath(u"wrong.sav"_s), bytes));
     load(u"a.sav"_s);
     TForm1 &w = *m_window;
     m_window->UpDataFileList();
@@ -319,7 +273,7 @@ void ScoutingTest::aFailedLoadLeavesThePreviousSaveOnScreen()
     QCOMPARE(m_errors.size(), 1);
     QVERIFY(m_errors.first().startsWith(u"存档没有完整加载。"_s));
     QCOMPARE(w.windowTitle(), caption);
-    QCOMPARE(gridUids(), QList<int>({1, 2, 3, 4, 5, 6}));
+    QCOMPARE(m_window.gridUids(), QList<int>({1, 2, 3, 4, 5, 6}));
     QCOMPARE(w.GridResultText->text(), result);
     QVERIFY(testAndroidunt().runLog.lines().size() > lines);
     QVERIFY(testAndroidunt().runLog.lines().last().startsWith(u"加载中断 "_s));
@@ -346,7 +300,7 @@ void ScoutingTest::selectedRowFollowsTheCurrentRecord()
     QCOMPARE(selectedRow(), w.FDMemTable1.recNo() - 1);
     QVERIFY(w.FDMemTable1.recNo() > 1);
 
-    w.ExportCVXFile(m_dir->filePath(u"x.csv"_s), true);
+    w.ExportCVXFile(m_window.filePath(u"x.csv"_s), true);
     QCOMPARE(w.FDMemTable1.recNo(), w.FDMemTable1.recordCount());
     QCOMPARE(selectedRow(), w.FDMemTable1.recNo() - 1);
 }
@@ -354,8 +308,8 @@ void ScoutingTest::selectedRowFollowsTheCurrentRecord()
 void ScoutingTest::browserKeysAndAids()
 {
     TForm1 &w = *m_window;
-    QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
-    QVERIFY(QFile::copy(m_dir->filePath(u"a.sav"_s), m_dir->filePath(u"sub/b.sav"_s)));
+    QVERIFY(QDir(m_window.path()).mkdir(u"sub"_s));
+    QVERIFY(QFile::copy(m_window.filePath(u"a.sav"_s), m_window.filePath(u"sub/b.sav"_s)));
     w.UpDataFileList();
     w.LVList->setFocus();
     w.LVList->setCurrentItem(w.LVList->findItems(u"sub"_s, Qt::MatchExactly).first());
@@ -367,10 +321,10 @@ void ScoutingTest::browserKeysAndAids()
     QCOMPARE(w.TabControl1->currentWidget(), w.TabItem2);
     w.TabControl1->setCurrentWidget(w.TabItem1);
     QTest::keyClick(w.LVList, Qt::Key_Backspace);   // up again
-    QCOMPARE(w.TextPath->text(), QDir(m_dir->path()).dirName());
+    QCOMPARE(w.TextPath->text(), QDir(m_window.path()).dirName());
 
     // A double-click on a save loads it.
-    QVERIFY(sg::writeFile(m_dir->filePath(u"c.sav"_s), sg::writeSave(recipe(200))));
+    QVERIFY(sg::writeFile(m_window.filePath(u"c.sav"_s), sg::writeSave(recipe(200))));
     w.UpDataFileList();
     w.TabControl1->setCurrentWidget(w.TabItem1);
     QListWidgetItem *c = w.LVList->findItems(u"c.sav"_s, Qt::MatchExactly).first();

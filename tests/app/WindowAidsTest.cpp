@@ -1,26 +1,24 @@
 // The window's aids beyond its own controls: Qt's Chinese, the comparison across loads, several
 // selected rows, the empty result, pictures rendered whole, the browser following the disk, the
 // keys between tabs, Esc, and a wide window's text columns.
-#include "ErrorBox.h"
-#include "exportview/ExportActions.h"
-#include "SaveGen.h"
-#include "scoutingview/ScoutingActions.h"
-#include "TestAndroidunt.h"
-#include "Translations.h"
+#include "OffscreenWindow.h"
+#include "TestSaves.h"
 #include "WindowAids.h"
-#include "scoutingview/ComparisonDialog.h"
-#include "scoutingview/ProfileDialog.h"
+#include "exportview/ExportActions.h"
 #include "progress/ProgressTable.h"
 #include "progressview/ProgressWindow.h"
+#include "scoutingview/ComparisonDialog.h"
+#include "scoutingview/ProfileDialog.h"
+#include "scoutingview/ScoutingActions.h"
+#include "windowkit/ErrorBox.h"
+#include "windowkit/Translations.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -33,18 +31,10 @@ namespace {
 // (PA 140). `ca` shifts every CA, so that a second save shows other values for the same UIDs.
 sg::SaveRecipe recipe(int firstUid = 0, int ca = 0)
 {
-    sg::SaveRecipe r;
+    sg::SaveRecipe r = kestrel::support::smallWorld({"Ann", "Lee", "Bo", "Ma", "Cy", "Xu", "Di", "Wu", "Ed", "Yi", "Fa", "Zo"},
+                                                    {"Club One"});
     r.dateDays = 180;
     r.dateYears = 1;
-    r.names = {"Ann", "Lee", "Bo", "Ma", "Cy", "Xu", "Di", "Wu", "Ed", "Yi", "Fa", "Zo"};
-    sg::Club club;
-    club.name = "Club One";
-    r.clubs.push_back(club);
-    r.competitions.push_back(sg::Competition{});
-    sg::Nation nation;
-    nation.name = "中国";
-    r.nations.push_back(nation);
-    r.beforeAnchor = QByteArray(640, char(0xC5));
     for (int i = 0; i < 6; ++i) {
         r.firstNameIndex.push_back(2 * i);
         r.secondNameIndex.push_back(2 * i + 1);
@@ -62,7 +52,6 @@ class WindowAidsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -78,42 +67,21 @@ private slots:
     void theGridWidensOnlyBeyondItsOwnWidth();
 
 private:
-    void load(const QString &file);
+    void load(const QString &file) { m_window.load(file); }
     void ctrlClickRow(int row);
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_window;
-    QStringList m_errors;
+    kestrel::support::OffscreenWindow m_window;
+    QStringList &m_errors = m_window.errors();   // what its message boxes said
 };
-
-void WindowAidsTest::initTestCase()
-{
-    kestrel::setErrorBoxHook([this](QWidget *, const QString &message) { m_errors.append(message); });
-}
 
 void WindowAidsTest::init()
 {
-    m_errors.clear();
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    QVERIFY(sg::writeFile(m_dir->filePath(u"a.sav"_s), sg::writeSave(recipe())));
-    m_window = std::make_unique<TForm1>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window.open(u"a.sav"_s, sg::writeSave(recipe()));
 }
 
 void WindowAidsTest::cleanup()
 {
-    m_window.reset();
-    QDir::setCurrent(QDir::tempPath());
-    m_dir.reset();
-}
-
-void WindowAidsTest::load(const QString &file)
-{
-    QTRY_VERIFY2(!m_window->LVList->findItems(file, Qt::MatchExactly).isEmpty(), qPrintable(file));
-    emit m_window->LVList->itemClicked(m_window->LVList->findItems(file, Qt::MatchExactly).first());
-    emit m_window->ROK->clicked();
+    m_window.close();
 }
 
 void WindowAidsTest::ctrlClickRow(int row)
@@ -138,9 +106,9 @@ void WindowAidsTest::qtSpeaksChinese()
     QVERIFY(kestrel::chineseFirst(u"cannot open\n存档"_s).startsWith(u"操作没有完成。"_s));
 
     // The progress window's Status column speaks as its status choice does.
-    QVERIFY(sg::writeFile(m_dir->filePath(u"b.sav"_s), sg::writeSave(recipe(3))));
-    kestrel::progress::LoadedSave earlier = kestrel::progress::loadSave(m_dir->filePath(u"a.sav"_s));
-    kestrel::progress::LoadedSave later = kestrel::progress::loadSave(m_dir->filePath(u"b.sav"_s));
+    QVERIFY(sg::writeFile(m_window.filePath(u"b.sav"_s), sg::writeSave(recipe(3))));
+    kestrel::progress::LoadedSave earlier = kestrel::progress::loadSave(m_window.filePath(u"a.sav"_s));
+    kestrel::progress::LoadedSave later = kestrel::progress::loadSave(m_window.filePath(u"b.sav"_s));
     auto *window = new kestrel::ProgressWindow(
         kestrel::progress::buildProgress(*earlier.table, earlier.gameDate, *later.table, later.gameDate));
     QSet<QString> shown;
@@ -164,7 +132,7 @@ void WindowAidsTest::comparisonFollowsTheLoadedSave()
     QVERIFY(sc::cannotAddReason(w.featureContext(), {1}).isEmpty());
 
     // The next save holds UIDs 4..9 with other CAs: Di Wu stays (first in it now), Ann Lee goes.
-    QVERIFY(sg::writeFile(m_dir->filePath(u"b.sav"_s), sg::writeSave(recipe(3, -20))));
+    QVERIFY(sg::writeFile(m_window.filePath(u"b.sav"_s), sg::writeSave(recipe(3, -20))));
     load(u"b.sav"_s);
     QCOMPARE(sc::ScoutingState::of(w.featureContext()).compared.uids(), std::vector<int>({4}));
     QLabel *notice = w.Grid1->findChild<QLabel *>(u"WindowNotice"_s);
@@ -213,7 +181,7 @@ void WindowAidsTest::severalRowsAreCopiedComparedAndExported()
 
     QCOMPARE(kestrel::scouting::addRecordsToComparison(w.featureContext(), w.featureContext().actedRecords()), 3);
 
-    const QString csv = m_dir->filePath(u"sel.csv"_s);
+    const QString csv = m_window.filePath(u"sel.csv"_s);
     add::setExportFileNameProvider([csv](kestrel::FeatureContext &, add::ExportFormat) { return csv; });
     add::exportShown(w.featureContext(), add::ExportFormat::Csv);
     add::setExportFileNameProvider({});
@@ -254,7 +222,7 @@ void WindowAidsTest::anEmptyResultIsTold()
     w.resize(900, w.height());
     QTRY_VERIFY(w.FreeFilterButton->text().contains(u"Name like '%n%'"_s));   // whole in a wide window
     w.resize(352, w.height());
-    QVERIFY(sg::writeFile(m_dir->filePath(u"b.sav"_s), sg::writeSave(recipe(10, -40))));
+    QVERIFY(sg::writeFile(m_window.filePath(u"b.sav"_s), sg::writeSave(recipe(10, -40))));
     load(u"b.sav"_s);
     QVERIFY(w.freeFilterCarriedOver());
     QVERIFY2(w.FreeFilterButton->text().startsWith(u"沿用高级筛选"_s), qPrintable(w.FreeFilterButton->text()));
@@ -301,7 +269,7 @@ void WindowAidsTest::picturesHoldTheWholeContent()
         for (int x = 0; x < lower.width() && !ink; ++x)
             ink = qGray(lower.pixel(x, y)) < 128;
     QVERIFY(ink);
-    const QString png = m_dir->filePath(u"c.png"_s);
+    const QString png = m_window.filePath(u"c.png"_s);
     QVERIFY(comparison->savePicture(png));
     QCOMPARE(QImage(png).size(), comparison->renderPicture().size());
     comparison->close();
@@ -322,14 +290,14 @@ void WindowAidsTest::browserFollowsTheDisk()
 {
     TForm1 &w = *m_window;
     QVERIFY(w.LVList->findItems(u"new.sav"_s, Qt::MatchExactly).isEmpty());
-    QVERIFY(sg::writeFile(m_dir->filePath(u"new.sav"_s), sg::writeSave(recipe())));
+    QVERIFY(sg::writeFile(m_window.filePath(u"new.sav"_s), sg::writeSave(recipe())));
     QTRY_VERIFY_WITH_TIMEOUT(!w.LVList->findItems(u"new.sav"_s, Qt::MatchExactly).isEmpty(), 5000);
-    QVERIFY(QFile::remove(m_dir->filePath(u"new.sav"_s)));
+    QVERIFY(QFile::remove(m_window.filePath(u"new.sav"_s)));
     QTRY_VERIFY_WITH_TIMEOUT(w.LVList->findItems(u"new.sav"_s, Qt::MatchExactly).isEmpty(), 5000);
 
     // A named pipe: listed after the folders as a file that cannot be loaded, and never chosen.
-    QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
-    QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath(u"pipe"_s)).constData(), 0600), 0);
+    QVERIFY(QDir(m_window.path()).mkdir(u"sub"_s));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_window.filePath(u"pipe"_s)).constData(), 0600), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!w.LVList->findItems(u"pipe"_s, Qt::MatchExactly).isEmpty(), 5000);
     QListWidgetItem *pipe = w.LVList->findItems(u"pipe"_s, Qt::MatchExactly).first();
     QCOMPARE(pipe->data(Qt::UserRole).toInt(), 2);   // a file item, not a folder
@@ -342,7 +310,7 @@ void WindowAidsTest::browserFollowsTheDisk()
     QCOMPARE(m_errors.size(), 1);
     QVERIFY(m_errors.first().startsWith(u"无法加载"_s));
     // Chosen as a file and since replaced by a pipe: the confirm button says so and reads nothing.
-    testAndroidunt().selectedSavePath = m_dir->filePath(u"pipe"_s);
+    testAndroidunt().selectedSavePath = m_window.filePath(u"pipe"_s);
     emit w.ROK->clicked();
     QCOMPARE(m_errors.size(), 2);
     QVERIFY(m_errors.last().contains(u"命名管道"_s));
@@ -373,7 +341,7 @@ void WindowAidsTest::keysStepThroughTabsAndEscCloses()
     QTest::keyClick(profile->focusWidget() ? profile->focusWidget() : profile.data(), Qt::Key_Escape);
     QTRY_VERIFY(profile.isNull());
 
-    kestrel::progress::LoadedSave earlier = kestrel::progress::loadSave(m_dir->filePath(u"a.sav"_s));
+    kestrel::progress::LoadedSave earlier = kestrel::progress::loadSave(m_window.filePath(u"a.sav"_s));
     QPointer<kestrel::ProgressWindow> progress = new kestrel::ProgressWindow(
         kestrel::progress::buildProgress(*earlier.table, earlier.gameDate, w.FDMemTable1, earlier.gameDate), &w);
     progress->show();
@@ -414,7 +382,7 @@ void WindowAidsTest::wideWindowsWidenTheTextColumns()
 void WindowAidsTest::theGridWidensOnlyBeyondItsOwnWidth()
 {
     TForm1 &w = *m_window;
-    QVERIFY(sg::writeFile(m_dir->filePath(u"long.sav"_s), [] {
+    QVERIFY(sg::writeFile(m_window.filePath(u"long.sav"_s), [] {
         sg::SaveRecipe r = recipe();
         r.names[0] = "Bartholomew-Alexander";
         r.names[1] = "Montgomery-Smithson-Carrington";

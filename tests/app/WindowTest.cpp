@@ -1,16 +1,15 @@
 // The window TForm1 driven through its controls: start-up, the file browser, loads, the filter
 // panel, the grid, the column chooser and the export button.
-#include "BrowsePath.h"
-#include "ErrorBox.h"
-#include "SaveGen.h"
-#include "TestAndroidunt.h"
+#include "OffscreenWindow.h"
+#include "TestSaves.h"
 #include "playertable/DateText.h"
 #include "playertable/LoadPath.h"
 #include "savefile/SaveReader.h"
+#include "windowkit/BrowsePath.h"
+#include "windowkit/ErrorBox.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
 #include <memory>
@@ -35,22 +34,12 @@ constexpr quint8 kDateYears = 1;
 
 sg::SaveRecipe smallRecipe(quint16 dateDays = kDateDays)
 {
-    sg::SaveRecipe recipe;
+    sg::SaveRecipe recipe = kestrel::support::smallWorld(
+        {"Bartholomew", "Montgomery-Smith", "Bo", "Ma", "Cy", "Xu", "O'Neil", "Dan", "Eve", "Fox"}, {"Club One", "Club Two"});
     recipe.dateDays = dateDays;
     recipe.dateYears = kDateYears;
-    recipe.names = {"Bartholomew", "Montgomery-Smith", "Bo", "Ma", "Cy", "Xu", "O'Neil", "Dan", "Eve", "Fox"};
     recipe.firstNameIndex = {0, 2, 4, 8, 6};
     recipe.secondNameIndex = {1, 3, 5, 9, 7};
-    for (const char *name : {"Club One", "Club Two"}) {
-        sg::Club club;
-        club.name = name;
-        recipe.clubs.push_back(club);
-    }
-    recipe.competitions.push_back(sg::Competition{});
-    sg::Nation nation;
-    nation.name = "中国";
-    recipe.nations.push_back(nation);
-    recipe.beforeAnchor = QByteArray(640, char(0xC5));
     struct Row { int ca, pa, club, born, gk; };
     const Row rows[] = {{150, 180, 0, 2000, 20}, {120, 160, -1, 1990, 0}, {90, 140, 0, 2000, 0},
                         {130, 210, 1, 2000, 0}, {110, 130, 1, 2000, 0}};
@@ -90,7 +79,6 @@ class WindowTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
 
@@ -123,41 +111,25 @@ private:
     void choose(const QString &fileName);
     void confirm();
     void loadSmallSave();
-    QList<int> gridUids() const;
     void act(const QString &steps);
 
-    QTemporaryDir *m_dir = nullptr;
-    std::unique_ptr<TForm1> m_window;
+    kestrel::support::OffscreenWindow m_window;
+    QStringList &m_errors = m_window.errors();   // what its message boxes said
     std::unique_ptr<QAbstractItemModelTester> m_tester;
-    QStringList m_errors;
 };
-
-void WindowTest::initTestCase()
-{
-    kestrel::setErrorBoxHook([this](QWidget *, const QString &message) { m_errors.append(message); });
-}
 
 void WindowTest::init()
 {
-    m_errors.clear();
-    m_dir = new QTemporaryDir;
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    writeFile(m_dir->filePath(u"small.sav"_s), sg::writeSave(smallRecipe()));
-    m_window = std::make_unique<TForm1>();
+    m_window.open(u"small.sav"_s, sg::writeSave(smallRecipe()));
+    QVERIFY(m_window.get());
     m_tester = std::make_unique<QAbstractItemModelTester>(m_window->BindSourceDB1,
                                                           QAbstractItemModelTester::FailureReportingMode::QtTest);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
 void WindowTest::cleanup()
 {
     m_tester.reset();
-    m_window.reset();
-    QDir::setCurrent(QDir::tempPath());
-    delete m_dir;
-    m_dir = nullptr;
+    m_window.close();
 }
 
 QListWidgetItem *WindowTest::browserItem(const QString &text) const
@@ -193,15 +165,6 @@ void WindowTest::loadSmallSave()
     QCOMPARE(m_window->FDMemTable1.rowCount(), 5);
 }
 
-QList<int> WindowTest::gridUids() const
-{
-    QList<int> uids;
-    const QAbstractItemModel *model = m_window->Grid1->model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        uids.append(model->index(row, 0).data().toInt());
-    return uids;
-}
-
 // "Edit8=None;PImage0=1": an edit gets the text, a picture gets that many clicks.
 void WindowTest::act(const QString &steps)
 {
@@ -229,7 +192,7 @@ void WindowTest::startsOnTheOpenSaveTab()
     const QStringList tabs{u"打开存档"_s, u"球员数据"_s, u"筛选"_s, u"显示"_s, u"关于"_s};
     for (int i = 0; i < tabs.size(); ++i)
         QCOMPARE(w.TabControl1->tabText(i), tabs[i]);
-    QCOMPARE(w.TextPath->text(), QFileInfo(m_dir->path()).fileName());
+    QCOMPARE(w.TextPath->text(), QFileInfo(m_window.path()).fileName());
     QVERIFY(browserItem(u"small.sav"_s));
 
     // Columns shown at start: Name, Nation, Age, Club, Position, CA, PA.
@@ -259,15 +222,15 @@ void WindowTest::startsOnTheOpenSaveTab()
 
 void WindowTest::clicksOnButtonPicturesReachTheButtons()
 {
-    QVERIFY(QDir(m_dir->path()).mkdir(u"inner"_s));
+    QVERIFY(QDir(m_window.path()).mkdir(u"inner"_s));
     clickThroughWindow(m_window->TextRoot);   // refill: the new folder appears
     QVERIFY(browserItem(u"inner"_s));
     emit m_window->LVList->itemClicked(browserItem(u"inner"_s));
-    QCOMPARE(testAndroidunt().browseDirectory, m_dir->path() + u"/inner"_s);
+    QCOMPARE(testAndroidunt().browseDirectory, m_window.path() + u"/inner"_s);
     clickThroughWindow(m_window->Image3);   // the small picture over the up icon
-    QCOMPARE(testAndroidunt().browseDirectory, m_dir->path());
+    QCOMPARE(testAndroidunt().browseDirectory, m_window.path());
     clickThroughWindow(m_window->TextDir);
-    QCOMPARE(testAndroidunt().browseDirectory, QFileInfo(m_dir->path()).path());
+    QCOMPARE(testAndroidunt().browseDirectory, QFileInfo(m_window.path()).path());
     clickThroughWindow(m_window->Image1);
     QCOMPARE(testAndroidunt().browseDirectory, QDir::currentPath());
     QVERIFY(m_errors.isEmpty());
@@ -300,7 +263,7 @@ void WindowTest::pathRules()
 
 void WindowTest::browsesFoldersBeforeFiles()
 {
-    QDir dir(m_dir->path());
+    QDir dir(m_window.path());
     for (const QString &sub : {u"b_dir"_s, u"a_dir"_s, u".hidden_dir"_s})
         QVERIFY(dir.mkdir(sub));
     writeFile(dir.filePath(u"z.txt"_s), "z");
@@ -324,13 +287,13 @@ void WindowTest::browsesFoldersBeforeFiles()
 
     // A file click selects without refilling; another folder keeps the selection.
     choose(u"z.txt"_s);
-    QCOMPARE(testAndroidunt().selectedSavePath, m_dir->path() + u"/z.txt"_s);
+    QCOMPARE(testAndroidunt().selectedSavePath, m_window.path() + u"/z.txt"_s);
     QCOMPARE(m_window->LVList->count(), 6);
     emit m_window->LVList->itemClicked(browserItem(u"a_dir"_s));
     QCOMPARE(m_window->TextPath->text(), u"a_dir"_s);
     QCOMPARE(m_window->LVList->count(), 1);
     QCOMPARE(m_window->LVList->item(0)->text(), u"inside.txt"_s);
-    QCOMPARE(testAndroidunt().selectedSavePath, m_dir->path() + u"/z.txt"_s);
+    QCOMPARE(testAndroidunt().selectedSavePath, m_window.path() + u"/z.txt"_s);
     QVERIFY(testAndroidunt().directoryListing.isEmpty());
 }
 
@@ -353,15 +316,15 @@ void WindowTest::theRootDoublesItsSeparator()
 
 void WindowTest::aVanishedFolderIsReported()
 {
-    QVERIFY(QDir(m_dir->path()).mkdir(u"gone"_s));
+    QVERIFY(QDir(m_window.path()).mkdir(u"gone"_s));
     clickThroughWindow(m_window->BRoot);
     QListWidgetItem *gone = browserItem(u"gone"_s);
     QVERIFY(gone);
-    QVERIFY(QDir(m_dir->path()).rmdir(u"gone"_s));
+    QVERIFY(QDir(m_window.path()).rmdir(u"gone"_s));
     emit m_window->LVList->itemClicked(gone);
 
     QCOMPARE(m_errors.size(), 1);
-    QVERIFY2(m_errors.first().contains(m_dir->path() + u"/gone"_s), qPrintable(m_errors.first()));
+    QVERIFY2(m_errors.first().contains(m_window.path() + u"/gone"_s), qPrintable(m_errors.first()));
     QCOMPARE(m_window->LVList->count(), 0);
     QCOMPARE(m_window->TextPath->text(), u"gone"_s);
     QVERIFY(testAndroidunt().directoryListing.isEmpty());
@@ -401,7 +364,7 @@ void WindowTest::namesShowTheirBytes()
 // own text and is opened by its own bytes.
 void WindowTest::theBrowserKeepsEachEntrysBytes()
 {
-    const QByteArray dir = QFile::encodeName(m_dir->path());
+    const QByteArray dir = QFile::encodeName(m_window.path());
     const QByteArray invalid = dir + "/x\xFE.sav", folder = dir + "/d\xFF";
     struct RemoveNamesQtCannotHold   // QTemporaryDir removes by text
     {
@@ -426,7 +389,7 @@ void WindowTest::theBrowserKeepsEachEntrysBytes()
         choose(name);
         confirm();
         QCOMPARE(m_window->windowTitle(), captionFor(name == shownInvalid ? kDateDays : 40));
-        QCOMPARE(m_window->loadedSavePath(), m_dir->path() + u"/"_s + name);
+        QCOMPARE(m_window->loadedSavePath(), m_window.path() + u"/"_s + name);
     }
     // What protects the shown save is the file its load read: another name of it is refused.
     QVERIFY(::link((dir + "/x\xEF\xBF\xBD.sav").constData(), (dir + "/shown.csv").constData()) == 0);
@@ -434,11 +397,11 @@ void WindowTest::theBrowserKeepsEachEntrysBytes()
     QVERIFY(::link(invalid.constData(), (dir + "/chosen.csv").constData()) == 0);
     choose(shownInvalid);
     for (const QString &target : {u"shown.csv"_s, u"chosen.csv"_s}) {
-        kestrel::runReportingErrors(m_window.get(), [&] { m_window->ExportCVXFile(m_dir->filePath(target), true); });
+        kestrel::runReportingErrors(m_window.get(), [&] { m_window->ExportCVXFile(m_window.filePath(target), true); });
         QCOMPARE(m_errors.size(), 1);
         QVERIFY2(m_errors.takeFirst().contains(u"loaded save"_s), qPrintable(target));
     }
-    QFile chosenFile(m_dir->filePath(u"chosen.csv"_s));
+    QFile chosenFile(m_window.filePath(u"chosen.csv"_s));
     QVERIFY(chosenFile.open(QIODevice::ReadOnly));
     QCOMPARE(chosenFile.readAll(), sg::writeSave(smallRecipe()));
 
@@ -447,14 +410,14 @@ void WindowTest::theBrowserKeepsEachEntrysBytes()
     choose(u"inner.sav"_s);
     confirm();
     QCOMPARE(m_window->windowTitle(), captionFor(50));
-    QCOMPARE(m_window->loadedSavePath(), m_dir->path() + u"/d\\xff/inner.sav"_s);
+    QCOMPARE(m_window->loadedSavePath(), m_window.path() + u"/d\\xff/inner.sav"_s);
     m_window->TabControl1->setCurrentWidget(m_window->TabItem1);
     emit m_window->LVList->itemClicked(browserItem(u"sub"_s));
     clickThroughWindow(m_window->BDirUp);   // up to a folder whose name is not valid UTF-8
     QCOMPARE(m_window->TextPath->text(), u"d\\xff"_s);
     QVERIFY(browserItem(u"inner.sav"_s));
     clickThroughWindow(m_window->BDirUp);
-    QCOMPARE(testAndroidunt().browseDirectory, m_dir->path());
+    QCOMPARE(testAndroidunt().browseDirectory, m_window.path());
     QVERIFY(browserItem(shownInvalid) && browserItem(shownReplacement));
     QVERIFY(m_errors.isEmpty());
 }
@@ -470,7 +433,7 @@ void WindowTest::confirmLoadsTheChosenSave()
     QCOMPARE(w.windowTitle(), captionFor(kDateDays));
     QCOMPARE(w.TabControl1->currentWidget(), w.TabItem2);
     QCOMPARE(w.FDMemTable1.sortText(), u"PA:D"_s);
-    QCOMPARE(gridUids(), QList<int>({1, 2, 5}));
+    QCOMPARE(m_window.gridUids(), QList<int>({1, 2, 5}));
     QCOMPARE(w.GridResultText->text(),
              kestrel::shortDateText(kestrel::gameDateFrom(kDateDays, kDateYears)) + u" 找到球员: 3"_s);
     QCOMPARE(testAndroidunt().runLog.lines().size(), 24);
@@ -488,7 +451,7 @@ void WindowTest::confirmLoadsTheChosenSave()
 
     confirm();   // again: the log grows by a second block
     QCOMPARE(testAndroidunt().runLog.lines().size(), 48);
-    QCOMPARE(gridUids(), QList<int>({1, 2, 5}));
+    QCOMPARE(m_window.gridUids(), QList<int>({1, 2, 5}));
     QVERIFY(m_errors.isEmpty());
 }
 
@@ -499,15 +462,15 @@ void WindowTest::aFileThatIsNoSaveChangesOnlyWhatTheLoadReached()
     const qsizetype lines = testAndroidunt().runLog.lines().size();
     m_window->TabControl1->setCurrentWidget(m_window->TabItem1);
 
-    writeFile(m_dir->filePath(u"junk.sav"_s), "not a save");
-    writeFile(m_dir->filePath(u"cut.sav"_s), sg::writeSave(smallRecipe(40)).left(400));
+    writeFile(m_window.filePath(u"junk.sav"_s), "not a save");
+    writeFile(m_window.filePath(u"cut.sav"_s), sg::writeSave(smallRecipe(40)).left(400));
     clickThroughWindow(m_window->BRoot);
     choose(u"junk.sav"_s);
     confirm();
     QCOMPARE(m_errors.size(), 1);   // the stop is reported in the error box
     QCOMPARE(m_window->windowTitle(), caption);
     QCOMPARE(m_window->FDMemTable1.rowCount(), 5);
-    QCOMPARE(gridUids(), QList<int>({1, 2, 5}));
+    QCOMPARE(m_window.gridUids(), QList<int>({1, 2, 5}));
     QCOMPARE(m_window->GridResultText->text(), result);
     QCOMPARE(m_window->TabControl1->currentWidget(), m_window->TabItem1);
     QVERIFY(testAndroidunt().runLog.lines().size() > lines);
@@ -519,7 +482,7 @@ void WindowTest::aFileThatIsNoSaveChangesOnlyWhatTheLoadReached()
     QCOMPARE(m_errors.size(), 2);
     QCOMPARE(m_window->windowTitle(), caption);
     QVERIFY(m_window->windowTitle() != captionFor(40));
-    QCOMPARE(gridUids(), QList<int>({1, 2, 5}));
+    QCOMPARE(m_window.gridUids(), QList<int>({1, 2, 5}));
     QCOMPARE(m_window->GridResultText->text(), result);
 }
 
@@ -604,7 +567,7 @@ void WindowTest::applyFiltersTheGrid()
         act(steps);
     m_window->Button1->click();
     QVERIFY(m_errors.isEmpty());
-    QCOMPARE(gridUids(), uids);
+    QCOMPARE(m_window.gridUids(), uids);
     QVERIFY(m_window->GridResultText->text().endsWith(u" 找到球员: %1"_s.arg(uids.size())));
 }
 
@@ -658,13 +621,13 @@ void WindowTest::headerClicksToggleTheSort()
     const int pa = 8, ca = 7;
     emit header->sectionClicked(pa);
     QCOMPARE(m_window->FDMemTable1.sortText(), u"PA:A"_s);
-    QCOMPARE(gridUids(), QList<int>({5, 2, 1}));
+    QCOMPARE(m_window.gridUids(), QList<int>({5, 2, 1}));
     emit header->sectionClicked(pa);
     QCOMPARE(m_window->FDMemTable1.sortText(), u"PA:D"_s);
     emit header->sectionClicked(pa);
     emit header->sectionClicked(ca);
     QCOMPARE(m_window->FDMemTable1.sortText(), u"CA:D"_s);
-    QCOMPARE(gridUids(), QList<int>({1, 2, 5}));
+    QCOMPARE(m_window.gridUids(), QList<int>({1, 2, 5}));
     // The 21 find-next steps leave the current record on the last of these three.
     QCOMPARE(m_window->FDMemTable1.recNo(), 3);
     QCOMPARE(m_window->Grid1->currentIndex().row(), 2);
@@ -730,8 +693,8 @@ void WindowTest::chooserSurvivesASecondLoad()
         QVERIFY(w.Grid1->isColumnHidden(20));
         QCOMPARE(w.Grid1->columnWidth(0), 34);
     }
-    w.ExportCVXFile(m_dir->filePath(u"chosen.csv"_s), true);
-    QFile csv(m_dir->filePath(u"chosen.csv"_s));
+    w.ExportCVXFile(m_window.filePath(u"chosen.csv"_s), true);
+    QFile csv(m_window.filePath(u"chosen.csv"_s));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(csv.readLine(), QByteArray("UID,Nation,Age,Club,Position,CA,PA\r\n"));
 }
@@ -745,7 +708,7 @@ void WindowTest::exportButtonWritesTheShownColumns()
     QVERIFY(m_errors.isEmpty());
     QVERIFY(m_window->isEnabled());
 
-    QFile csv(m_dir->filePath(u"alldata.csv"_s));
+    QFile csv(m_window.filePath(u"alldata.csv"_s));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = csv.readAll().split('\n');
     QCOMPARE(lines.size(), 5);   // title, three records, and nothing after the last CRLF
@@ -755,7 +718,7 @@ void WindowTest::exportButtonWritesTheShownColumns()
     QCOMPARE(lines[4], QByteArray());
 
     // The worksheet export writes the same shown columns: "PA" is the title row's seventh cell.
-    const QString xls = m_dir->filePath(u"alldata.xls"_s);
+    const QString xls = m_window.filePath(u"alldata.xls"_s);
     m_window->ExportExcelFile(xls, true);
     QFile sheet(xls);
     QVERIFY(sheet.open(QIODevice::ReadOnly));

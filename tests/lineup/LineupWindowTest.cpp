@@ -1,14 +1,14 @@
 // The similarity, best-eleven and clubs windows driven through the main window (offscreen): the
 // context menu's entries, each window's contents, its controls and its exports.
-#include "exportview/ExportActions.h"
-#include "lineupview/LineupActions.h"
-#include "SaveGen.h"
-#include "scoutingview/ScoutingActions.h"
-#include "TestAndroidunt.h"
-#include "scoutingview/ProfileDialog.h"
+#include "OffscreenWindow.h"
+#include "TestSaves.h"
 #include "export/Exporters.h"
+#include "exportview/ExportActions.h"
 #include "lineupview/ClubsDialog.h"
+#include "lineupview/LineupActions.h"
 #include "lineupview/LineupDialog.h"
+#include "scoutingview/ProfileDialog.h"
+#include "scoutingview/ScoutingActions.h"
 #include "similarview/SimilarDialog.h"
 
 #include <QComboBox>
@@ -18,9 +18,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 namespace sg = kestrel::savegen;
@@ -33,21 +31,12 @@ namespace {
 // each rated 18 in position i % 15 and 8 elsewhere; UIDs 1..4 born 2005 (age 18), the rest 2000.
 sg::SaveRecipe recipe()
 {
-    sg::SaveRecipe r;
+    sg::SaveRecipe r = support::smallWorld({}, {"Club One", "Club Two"}, "中国");
+    sg::Nation japan;
+    japan.name = "日本";
+    r.nations.push_back(japan);
     r.dateDays = 180;
     r.dateYears = 1;
-    for (const char *name : {"Club One", "Club Two"}) {
-        sg::Club club;
-        club.name = name;
-        r.clubs.push_back(club);
-    }
-    r.competitions.push_back(sg::Competition{});
-    for (const char *name : {"中国", "日本"}) {
-        sg::Nation nation;
-        nation.name = name;
-        r.nations.push_back(nation);
-    }
-    r.beforeAnchor = QByteArray(640, char(0xC5));
     for (int i = 0; i < 14; ++i) {
         r.names << QByteArray("First") + QByteArray::number(i) << QByteArray("Last") + QByteArray::number(i);
         r.firstNameIndex.push_back(2 * i);
@@ -82,30 +71,19 @@ private slots:
     void clubsTable();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TForm1> m_window;
+    support::OffscreenWindow m_window;
 };
 
 void LineupWindowTest::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(m_dir->path()));
-    QVERIFY(sg::writeFile(m_dir->filePath(u"a.sav"_s), sg::writeSave(recipe())));
-    m_window = std::make_unique<TForm1>();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    const auto found = m_window->LVList->findItems(u"a.sav"_s, Qt::MatchExactly);
-    QVERIFY(!found.isEmpty());
-    emit m_window->LVList->itemClicked(found.first());
-    emit m_window->ROK->clicked();
+    m_window.open(u"a.sav"_s, sg::writeSave(recipe()));
+    m_window.load(u"a.sav"_s);
     QCOMPARE(m_window->FDMemTable1.rowCount(), 14);
 }
 
 void LineupWindowTest::cleanup()
 {
-    m_window.reset();
-    QDir::setCurrent(QDir::tempPath());
-    m_dir.reset();
+    m_window.close();
 }
 
 void LineupWindowTest::contextMenuHasTheFourEntries()
@@ -185,13 +163,13 @@ void LineupWindowTest::similarPlayersWindow()
     QVERIFY(profile);
     QCOMPARE(profile->profile().uid, uid);
     profile->close();
-    const QString csv = m_dir->filePath(u"similar.csv"_s);
+    const QString csv = m_window.filePath(u"similar.csv"_s);
     dialog->exportTo(csv);
     QFile f(csv);
     QVERIFY(f.open(QIODevice::ReadOnly));
     // For a spreadsheet, as the grid's own CSV: a byte-order mark first.
     QVERIFY(f.readLine().startsWith("\xEF\xBB\xBFName,Age,Club,Position,CA,PA,Similarity,Distance,Above,Below"));
-    QVERIFY_THROWS_EXCEPTION(ExportError, dialog->exportTo(m_dir->filePath(u"a.sav"_s)));
+    QVERIFY_THROWS_EXCEPTION(ExportError, dialog->exportTo(m_window.filePath(u"a.sav"_s)));
     dialog->close();
 }
 
@@ -215,17 +193,17 @@ void LineupWindowTest::clubAndNationElevens()
     QCOMPARE(club->lineup().formation.name, u"4-3-3"_s);
     QVERIFY(club->totalText->text().startsWith(u"4-3-3"_s));
 
-    const QString png = m_dir->filePath(u"xi.png"_s);
+    const QString png = m_window.filePath(u"xi.png"_s);
     club->savePicture(png);
     QImage picture(png);
     QVERIFY(!picture.isNull());
     QCOMPARE(picture.size(), club->pitch->size());
-    const QString xlsx = m_dir->filePath(u"xi.xlsx"_s);
+    const QString xlsx = m_window.filePath(u"xi.xlsx"_s);
     club->exportTo(xlsx);
     QFile f(xlsx);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.read(2), QByteArray("PK"));
-    QVERIFY_THROWS_EXCEPTION(ExportError, club->savePicture(m_dir->filePath(u"a.sav"_s)));
+    QVERIFY_THROWS_EXCEPTION(ExportError, club->savePicture(m_window.filePath(u"a.sav"_s)));
     club->close();
 
     auto *nation = lineupactions::openNationLineup(w.featureContext(), 1);   // UID 2: 日本, seven players
@@ -255,7 +233,7 @@ void LineupWindowTest::clubsTable()
     QVERIFY(lineup->windowTitle().contains(u"Club Two"_s));
     QCOMPARE(int(lineup->lineup().eleven.size()), 4);
     lineup->close();
-    const QString csv = m_dir->filePath(u"clubs.csv"_s);
+    const QString csv = m_window.filePath(u"clubs.csv"_s);
     dialog->exportTo(csv);
     QFile f(csv);
     QVERIFY(f.open(QIODevice::ReadOnly));

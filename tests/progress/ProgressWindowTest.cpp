@@ -1,9 +1,8 @@
 // The progress window driven offscreen over the demo pair: sorting by header, the filter line
 // and the status choice, colours, the profile, export; the later save's own table stays as it was.
-#include "Progress.h"
-#include "SaveGen.h"
+#include "OffscreenWindow.h"
+#include "TestSaves.h"
 #include "playertable/LoadPath.h"
-#include "TestAndroidunt.h"
 #include "progressview/ProgressActions.h"
 #include "progressview/ProgressWindow.h"
 #include "scoutingview/ProfileDialog.h"
@@ -20,7 +19,6 @@
 
 using namespace kestrel;
 using namespace kestrel::progress;
-namespace sg = kestrel::savegen;
 
 class ProgressWindowTest : public QObject
 {
@@ -30,10 +28,9 @@ private slots:
     void initTestCase()
     {
         RunLog log;
-        const QByteArray earlier = sg::writeSave(sg::demoRecipe());
+        const QByteArray earlier = support::demoSave();
         loadPlayersFromBytes(earlier, m_earlierData, m_earlier, log);
-        loadPlayersFromBytes(sg::writeSave(sg::progressRecipe(sg::recipeFromBytes(earlier), 1)), m_laterData,
-                             m_later, log);
+        loadPlayersFromBytes(support::laterSeason(earlier), m_laterData, m_later, log);
         m_later.setFilterText(QStringLiteral("PA >= 150"));
         m_later.setFiltered(true);
         m_later.setSortText(QStringLiteral("PA:D"));
@@ -125,7 +122,10 @@ private slots:
     // "与旧存档比较进度…" is in the grid's context menu, enabled once a save has rows.
     void menuActionFollowsTheLoad()
     {
-        TForm1 form;
+        support::OffscreenWindow window;
+        window.open();
+        QVERIFY(window.get());
+        TForm1 &form = *window;
         auto action = [&form] {
             QMenu menu;
             form.windowFeatures().find<kestrel::additions::ProgressFeature>()->addMenuActions(form.featureContext(), menu);

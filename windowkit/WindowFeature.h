@@ -15,7 +15,7 @@ class QMenu;
 class QTableView;
 class QWidget;
 
-// The one seam between the main window and its features beyond the specified controls (scouting,
+// The one seam between the main window and its features beyond its own controls (scouting,
 // the context-menu exports, progress, similar players and the best eleven). A feature registers
 // once, receives a FeatureContext, and reaches the user only through the grid's context menu, key
 // shortcuts and dialogs of its own: with none of them used the window behaves as before.
