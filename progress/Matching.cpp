@@ -15,6 +15,18 @@ QString statusText(Status status)
     return {};
 }
 
+std::vector<qint64> uidsOf(const ColumnData &uidColumn, int rows)
+{
+    std::vector<qint64> uids(size_t(std::max(rows, 0)));
+    for (int row = 0; row < rows; ++row) {
+        if (uidColumn.nulls && uidColumn.nulls[row])
+            uids[size_t(row)] = kNoUid;
+        else
+            uids[size_t(row)] = uidColumn.type == FieldType::Byte ? qint64(uidColumn.bytes[row]) : qint64(uidColumn.ints[row]);
+    }
+    return uids;
+}
+
 Matching matchByUid(std::span<const qint64> earlierUids, std::span<const qint64> laterUids)
 {
     Matching m;
@@ -77,6 +89,22 @@ double sharedShare(int shared, int earlierCount, int laterCount)
 {
     const int smaller = std::min(earlierCount, laterCount);
     return smaller > 0 ? double(shared) / double(smaller) : 0.0;
+}
+
+CareerCheck checkCareer(std::span<const RowPair> pairs, const ColumnData &earlierBirthdays, int earlierCount,
+                        const ColumnData &laterBirthdays, int laterCount)
+{
+    const auto known = [](const ColumnData &c, int row) { return !(c.nulls && c.nulls[row]); };
+    int shared = 0;
+    for (const RowPair &pair : pairs) {
+        if (pair.status() == Status::Both && known(laterBirthdays, pair.later) && known(earlierBirthdays, pair.earlier)
+            && earlierBirthdays.days[pair.earlier] == laterBirthdays.days[pair.later])
+            ++shared;
+    }
+    CareerCheck check;
+    check.sharedShare = sharedShare(shared, earlierCount, laterCount);
+    check.otherCareer = check.sharedShare < kSameCareerShare;
+    return check;
 }
 
 QStringList PairReport::notes() const

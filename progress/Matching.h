@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playertable/Columns.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,10 @@ struct Matching
     int laterRepeatedUids = 0;
 };
 
+// The UIDs of `rows` rows from their UID column, as matchByUid takes them: kNoUid for an empty
+// one.
+std::vector<qint64> uidsOf(const ColumnData &uidColumn, int rows);
+
 // Pairs the rows by UID. A UID held by several rows of one save (the game should not write
 // that, a damaged or edited save may) pairs its occurrences in row order: the first earlier row
 // with that UID continues as the first later row with it, the second as the second, and an
@@ -64,5 +70,18 @@ struct PairReport
 
 // sharedShare: `shared` players of two saves of `earlierCount` and `laterCount` players.
 double sharedShare(int shared, int earlierCount, int laterCount);
+
+// Whether two saves are of one career: the players they share are those matched by UID (`pairs`,
+// as matchByUid gives them for the two saves) with the same birthday in both (the saves'
+// Brithday columns; an empty birthday is never the same), counted over the smaller save's
+// players; under kSameCareerShare the pair is probably not the same career. The progress of two
+// saves reports it; the history of a career leaves such a save out.
+struct CareerCheck
+{
+    double sharedShare = 0;
+    bool otherCareer = false;
+};
+CareerCheck checkCareer(std::span<const RowPair> pairs, const ColumnData &earlierBirthdays, int earlierCount,
+                        const ColumnData &laterBirthdays, int laterCount);
 
 } // namespace kestrel::progress

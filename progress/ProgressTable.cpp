@@ -32,11 +32,7 @@ void requirePlayerFields(const PlayerTable &table)
 
 std::vector<qint64> uidsOf(const PlayerTable &table)
 {
-    const ColumnData uid = table.columnData(field::UID);
-    std::vector<qint64> uids(size_t(table.rowCount()));
-    for (int row = 0; row < table.rowCount(); ++row)
-        uids[size_t(row)] = SourceColumns::isNull(uid, row) ? kNoUid : qint64(SourceColumns::number(uid, row));
-    return uids;
+    return progress::uidsOf(table.columnData(field::UID), table.rowCount());
 }
 
 // The progress table's columns, worked out a column at a time from the two tables' columns and
@@ -230,18 +226,10 @@ Progress progressOf(std::shared_ptr<const PlayerTable> first, const QDate &first
     report.laterRepeatedUids = matching.laterRepeatedUids;
 
     // Birthdays the two saves share, which tell one career from another.
-    int shared = 0;
-    {
-        const ColumnData was = earlier->columnData(field::Brithday);
-        const ColumnData now = later->columnData(field::Brithday);
-        for (const RowPair &pair : matching.pairs) {
-            if (pair.status() == Status::Both && !SourceColumns::isNull(now, pair.later)
-                && !SourceColumns::isNull(was, pair.earlier) && was.days[pair.earlier] == now.days[pair.later])
-                ++shared;
-        }
-    }
-    report.sharedShare = sharedShare(shared, earlier->rowCount(), later->rowCount());
-    report.otherCareer = report.sharedShare < kSameCareerShare;
+    const CareerCheck career = checkCareer(matching.pairs, earlier->columnData(field::Brithday), earlier->rowCount(),
+                                           later->columnData(field::Brithday), later->rowCount());
+    report.sharedShare = career.sharedShare;
+    report.otherCareer = career.otherCareer;
 
     progress.table = std::make_unique<PlayerTable>(progressFields());
     PlayerTable &out = *progress.table;

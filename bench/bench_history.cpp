@@ -1,0 +1,212 @@
+// The history of ten saves of one career (the large save and nine seasons after it) against one
+// load: time, and peak memory, each measured in a fresh process of this executable so that
+// nothing else the benchmarks hold is counted.
+//
+//   build/bench/bench_history                      time and memory, with the ratios
+//   build/bench/bench_history --peak WHAT SAVE...  one measurement (internal): WHAT is load (the
+//       last save, its default history columns built), history (the saves let go as they are
+//       kept, as kestrel-cli does), history-kept (the saves' tables kept), history-table (history,
+//       then every column of the history table built, as its export builds them) or
+//       history-summary (history, then the summary table built)
+//
+// The ten saves are written once into /tmp/kestrel-bench-history and reused while the first one
+// is still the large save savegen writes.
+
+#include "LargeSave.h"
+#include "Progress.h"
+#include "history/History.h"
+#include "progress/ProgressTable.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <cstdio>
+#include <cstring>
+
+using namespace kestrel;
+
+namespace {
+
+constexpr int kSeasons = 10;
+
+// The fields a history keeps by default, as one load would build them for it.
+std::vector<int> keptFields()
+{
+    std::vector<int> f{field::UID, field::Brithday};
+    for (int k : history::defaultFields())
+        f.push_back(k);
+    return f;
+}
+
+struct Career
+{
+    QStringList paths;   // in date order
+
+    static const Career &get()
+    {
+        static const Career career = [] {
+            const QDir dir(QStringLiteral("/tmp/kestrel-bench-history"));
+            Career c;
+            for (int s = 0; s < kSeasons; ++s)
+                c.paths << dir.filePath(QStringLiteral("season-%1.sav").arg(s));
+            const QString complete = dir.filePath(QStringLiteral("complete"));
+            const bench::LargeSave &large = bench::LargeSave::get();
+            QFile first(c.paths.front());
+            if (QFile::exists(complete) && first.open(QIODevice::ReadOnly) && first.readAll() == large.bytes())
+                return c;
+            QDir().mkpath(dir.path());
+            QFile::remove(complete);
+            savegen::SaveRecipe recipe = savegen::recipeFromBytes(large.bytes());
+            for (int s = 0; s < kSeasons; ++s) {
+                if (s > 0)
+                    recipe = savegen::progressRecipe(recipe, 1, quint32(s));
+                if (!savegen::writeFile(c.paths[s], s == 0 ? large.bytes() : savegen::writeSave(recipe)))
+                    std::abort();
+            }
+            if (!savegen::writeFile(complete, QByteArray("ten seasons\n")))
+                std::abort();
+            return c;
+        }();
+        return career;
+    }
+};
+
+void BM_LoadOneSave(benchmark::State &state)
+{
+    const Career &career = Career::get();
+    const std::vector<int> fields = keptFields();
+    for (auto _ : state) {
+        progress::LoadedSave save = progress::loadSave(career.paths.back());
+        if (state.range(0))
+            save.table->buildColumns(fields);
+        benchmark::DoNotOptimize(save.table->rowCount());
+        state.counters["players"] = save.table->rowCount();
+    }
+}
+BENCHMARK(BM_LoadOneSave)->ArgName("columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryOfTenSaves(benchmark::State &state)
+{
+    const Career &career = Career::get();
+    history::HistoryOptions options;
+    options.releaseSaves = state.range(0) != 0;
+    for (auto _ : state) {
+        const history::History h = history::loadHistory(career.paths, options);
+        benchmark::DoNotOptimize(h.playerCount());
+        state.counters["players"] = h.playerCount();
+        qint64 rows = 0;
+        for (const history::HistorySave &s : h.saves)
+            rows += s.players;
+        state.counters["rows"] = double(rows);
+    }
+}
+BENCHMARK(BM_HistoryOfTenSaves)->ArgName("release")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The summary and every column of the history table, over a history already made.
+void BM_HistoryTables(benchmark::State &state)
+{
+    const Career &career = Career::get();
+    history::HistoryOptions options;
+    options.releaseSaves = true;
+    const history::History h = history::loadHistory(career.paths, options);
+    const std::vector<int> all = h.allPlayers();
+    for (auto _ : state) {
+        const std::unique_ptr<PlayerTable> rows = history::historyTable(h, all);
+        rows->buildColumns();
+        const std::unique_ptr<PlayerTable> summary = history::historySummaryTable(h, all);
+        summary->buildColumns();
+        benchmark::DoNotOptimize(rows->rowCount() + summary->rowCount());
+    }
+}
+BENCHMARK(BM_HistoryTables)->Unit(benchmark::kMillisecond);
+
+// Peak resident memory of a fresh process doing one thing, in MiB (-1 when it failed).
+double peakMiB(const char *what)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--peak"), QString::fromLatin1(what)} + Career::get().paths);
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        return -1;
+    return child.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+}
+
+void BM_PeakMemory(benchmark::State &state)
+{
+    Career::get();
+    double load = 0, released = 0, kept = 0, table = 0, summary = 0;
+    for (auto _ : state) {
+        load = peakMiB("load");
+        released = peakMiB("history");
+        kept = peakMiB("history-kept");
+        table = peakMiB("history-table");
+        summary = peakMiB("history-summary");
+    }
+    if (load <= 0 || released <= 0 || kept <= 0 || table <= 0 || summary <= 0) {
+        state.SkipWithError("a measuring process failed");
+        return;
+    }
+    state.counters["load_MiB"] = load;
+    state.counters["history_MiB"] = released;
+    state.counters["ratio"] = released / load;
+    state.counters["kept_MiB"] = kept;
+    state.counters["table_MiB"] = table;
+    state.counters["table_ratio"] = table / load;
+    state.counters["summary_MiB"] = summary;
+}
+BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int measurePeak(const char *what, const QStringList &paths)
+{
+    if (std::strcmp(what, "load") == 0) {
+        progress::LoadedSave save = progress::loadSave(paths.back());
+        save.table->buildColumns(keptFields());
+        benchmark::DoNotOptimize(save.table->rowCount());
+    } else {
+        history::HistoryOptions options;
+        options.releaseSaves = std::strcmp(what, "history-kept") != 0;
+        const history::History h = history::loadHistory(paths, options);
+        benchmark::DoNotOptimize(h.playerCount());
+        const std::vector<int> all = h.allPlayers();
+        std::unique_ptr<PlayerTable> table;
+        if (std::strcmp(what, "history-table") == 0)
+            table = history::historyTable(h, all);
+        else if (std::strcmp(what, "history-summary") == 0)
+            table = history::historySummaryTable(h, all);
+        if (table) {
+            table->buildColumns();
+            benchmark::DoNotOptimize(table->rowCount());
+        }
+    }
+    // VmHWM, the peak resident size of this process image (not the benchmark process's).
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) {
+            std::printf("%s\n", line.mid(6).trimmed().split(' ').first().constData());   // KiB
+            return 0;
+        }
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc >= 4 && std::strcmp(argv[1], "--peak") == 0) {
+        QStringList paths;
+        for (int i = 3; i < argc; ++i)
+            paths << QString::fromLocal8Bit(argv[i]);
+        return measurePeak(argv[2], paths);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,331 @@
+#include "History.h"
+
+#include "HistoryStore.h"
+#include "progress/Matching.h"
+#include "progress/ProgressTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace kestrel::history {
+
+const std::vector<int> &defaultFields()
+{
+    static const std::vector<int> fields{field::Name, field::Club, field::Age, field::CA, field::PA};
+    return fields;
+}
+
+const std::vector<int> &summaryFields()
+{
+    static const std::vector<int> fields{field::Name, field::Club, field::CA, field::PA};
+    return fields;
+}
+
+History::History() = default;
+History::~History() = default;
+History::History(History &&) noexcept = default;
+History &History::operator=(History &&) noexcept = default;
+
+int History::playerCount() const
+{
+    return int(m_uids.size());
+}
+
+qint64 History::uid(int player) const
+{
+    return m_uids.at(size_t(player));
+}
+
+std::span<const Appearance> History::appearances(int player) const
+{
+    const size_t from = size_t(m_firstAppearance.at(size_t(player)));
+    const size_t to = size_t(m_firstAppearance.at(size_t(player) + 1));
+    return std::span<const Appearance>(m_appearances.data() + from, to - from);
+}
+
+std::vector<int> History::allPlayers() const
+{
+    std::vector<int> all(m_uids.size());
+    std::iota(all.begin(), all.end(), 0);
+    return all;
+}
+
+const std::vector<int> &History::fields() const
+{
+    return m_store->asked;
+}
+
+bool History::keeps(int playerField) const
+{
+    return playerField >= 0 && playerField < kFieldCount && m_store->keptIndex[size_t(playerField)] >= 0;
+}
+
+FieldValue History::value(int save, int row, int playerField) const
+{
+    return m_store->value(save, row, playerField);
+}
+
+const std::vector<FieldDef> &History::saveFields() const
+{
+    return m_store->saveFields();
+}
+
+std::shared_ptr<const PlayerTable> History::saveTable(int save) const
+{
+    const KeptSave &s = m_store->saves.at(size_t(save));
+    if (s.table)
+        return s.table;
+    // The kept fields of the save, row for row.
+    auto table = std::make_shared<PlayerTable>(m_store->saveFields());
+    std::vector<int> sourceOf(m_store->kept.size());
+    std::iota(sourceOf.begin(), sourceOf.end(), 0);
+    SuspendedControls quiet(*table);
+    table->setLazyRows(s.rows, std::make_shared<StoreColumns>(m_store, save, std::vector<Appearance>{}, std::move(sourceOf)));
+    quiet.release();
+    return table;
+}
+
+HistoryError::HistoryError(Kind kind, QStringList paths, QString message, QDate date, std::vector<SkippedFile> skipped)
+    : std::runtime_error(message.toStdString()), m_kind(kind), m_paths(std::move(paths)), m_message(std::move(message)),
+      m_date(date), m_skipped(std::move(skipped))
+{
+}
+
+namespace {
+
+struct Candidate
+{
+    QString path;
+    bool inFolder = false;
+};
+
+// The paths as candidates: a folder gives its regular files (symlinks to them too), in name order.
+std::vector<Candidate> candidatesOf(const QStringList &paths)
+{
+    std::vector<Candidate> out;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!path.isEmpty() && path != u"-" && info.isDir()) {
+            const QFileInfoList entries =
+                QDir(path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+            for (const QFileInfo &entry : entries)
+                if (entry.isFile())   // no FIFO, socket or device: they are not files of saves
+                    out.push_back(Candidate{entry.filePath(), true});
+        } else {
+            out.push_back(Candidate{path, false});
+        }
+    }
+    return out;
+}
+
+// The same bytes: read side by side, stopping at the first difference.
+bool sameBytes(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kChunk = qint64(1) << 20;
+    QByteArray ba(kChunk, Qt::Uninitialized), bb(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 na = fa.read(ba.data(), kChunk);
+        const qint64 nb = fb.read(bb.data(), kChunk);
+        if (na < 0 || nb < 0 || na != nb)
+            return false;
+        if (na == 0)
+            return true;
+        if (std::memcmp(ba.constData(), bb.constData(), size_t(na)) != 0)
+            return false;
+    }
+}
+
+struct ReadSave
+{
+    QString path;
+    qint64 size = -1;   // a regular file's size; -1 for a stream
+    QDate gameDate;
+    FileIdentity source;
+    int store = -1;     // its place in the store
+};
+
+QString sameDateText(const QString &a, const QString &b, const QDate &date, MessageLanguage language)
+{
+    const QString day = date.toString(Qt::ISODate);
+    return language == MessageLanguage::Chinese
+               ? QStringLiteral("两个不同的存档游戏日期相同（%1）：%2 和 %3，无法确定赛季的先后").arg(day, a, b)
+               : QStringLiteral("two different saves have the same game date, %1: %2 and %3; the order of their "
+                                "seasons is unknown")
+                     .arg(day, a, b);
+}
+
+} // namespace
+
+History loadHistory(const QStringList &paths, const HistoryOptions &options)
+{
+    auto store = std::make_shared<HistoryStore>(options.fields, !options.releaseSaves);
+    History history;
+
+    // Read every candidate once: copies are dropped before they are loaded.
+    std::vector<ReadSave> read;
+    for (const Candidate &c : candidatesOf(paths)) {
+        const QFileInfo info(c.path);
+        const qint64 size = !c.path.isEmpty() && c.path != u"-" && info.isFile() ? info.size() : -1;
+        if (size >= 0) {
+            const auto copy = std::find_if(read.begin(), read.end(), [&](const ReadSave &r) {
+                return r.size == size && sameBytes(r.path, c.path);
+            });
+            if (copy != read.end()) {
+                history.copies.push_back(DroppedCopy{c.path, copy->path});
+                continue;
+            }
+        }
+        progress::LoadedSave loaded;
+        try {
+            loaded = progress::loadSave(c.path, options.language);
+        } catch (const progress::ProgressLoadError &e) {
+            if (!c.inFolder)
+                throw HistoryError(HistoryError::Kind::Load, {c.path}, QString::fromUtf8(e.what()));
+            history.skipped.push_back(SkippedFile{c.path, e.message()});
+            continue;
+        }
+        read.push_back(ReadSave{c.path, size, loaded.gameDate, loaded.source, int(store->saves.size())});
+        // Without the tables kept, the save's table and its bytes go here.
+        store->addSave(std::shared_ptr<const PlayerTable>(std::move(loaded.table)), loaded.gameDate);
+    }
+    if (read.empty()) {
+        const QString text = options.language == MessageLanguage::Chinese ? QStringLiteral("所给的路径中没有存档")
+                                                                          : QStringLiteral("no save among the paths given");
+        throw HistoryError(HistoryError::Kind::NoSave, paths, text, {}, history.skipped);
+    }
+
+    // Game-date order; one date for two saves leaves their order a guess.
+    std::stable_sort(read.begin(), read.end(), [](const ReadSave &a, const ReadSave &b) { return a.gameDate < b.gameDate; });
+    for (size_t i = 1; i < read.size(); ++i)
+        if (read[i].gameDate == read[i - 1].gameDate)
+            throw HistoryError(HistoryError::Kind::SameDate, {read[i - 1].path, read[i].path},
+                               sameDateText(read[i - 1].path, read[i].path, read[i].gameDate, options.language),
+                               read[i].gameDate);
+
+    // In date order, each save against the one kept before it: the same career or left out.
+    const auto uidsOfSave = [&](int s) {
+        return progress::uidsOf(store->integerColumn(s, field::UID), store->saves[size_t(s)].rows);
+    };
+    const auto birthdays = [&](int s, std::vector<qint64> &days) {
+        days = store->days(s, field::Brithday);
+        const KeptColumn &c = store->saves[size_t(s)].columns[size_t(store->column(field::Brithday))];
+        ColumnData d;
+        d.type = FieldType::DateTime;
+        d.days = days.data();
+        d.nulls = c.nulls.empty() ? nullptr : c.nulls.data();
+        return d;
+    };
+    std::vector<const ReadSave *> kept{&read.front()};
+    std::vector<qint64> uidsBefore = uidsOfSave(read.front().store);
+    for (size_t i = 1; i < read.size(); ++i) {
+        const ReadSave &before = *kept.back(), &save = read[i];
+        std::vector<qint64> uids = uidsOfSave(save.store);
+        const progress::Matching m = progress::matchByUid(uidsBefore, uids);
+        std::vector<qint64> daysBefore, daysNow;
+        const progress::CareerCheck check =
+            progress::checkCareer(m.pairs, birthdays(before.store, daysBefore), store->saves[size_t(before.store)].rows,
+                                  birthdays(save.store, daysNow), store->saves[size_t(save.store)].rows);
+        if (check.otherCareer) {
+            history.otherCareers.push_back(OtherCareer{save.path, save.gameDate, before.path, check.sharedShare});
+        } else {
+            kept.push_back(&save);
+            uidsBefore = std::move(uids);
+        }
+    }
+    uidsBefore = {};
+
+    // The kept saves, in date order, become the store's saves; the others go.
+    std::vector<KeptSave> ordered;
+    for (const ReadSave *r : kept) {
+        ordered.push_back(std::move(store->saves[size_t(r->store)]));
+        history.saves.push_back(HistorySave{r->path, r->gameDate, ordered.back().rows, r->source});
+    }
+    store->saves = std::move(ordered);
+
+    // Players across the kept saves: each save's rows matched by UID against every player met so
+    // far (the progress's pairing, so a player who was away comes back as himself).
+    std::vector<qint64> playerUids;
+    std::vector<std::vector<int>> playerOfRow(store->saves.size());
+    for (size_t s = 0; s < store->saves.size(); ++s) {
+        const std::vector<qint64> rowUids = uidsOfSave(int(s));
+        const progress::Matching m = progress::matchByUid(playerUids, rowUids);
+        std::vector<int> &playerOf = playerOfRow[s];
+        playerOf.assign(rowUids.size(), -1);
+        for (const progress::RowPair &pair : m.pairs) {
+            if (pair.later < 0 || rowUids[size_t(pair.later)] == progress::kNoUid)
+                continue;   // a row without a UID (never through the load) is no one's
+            if (pair.earlier >= 0) {
+                playerOf[size_t(pair.later)] = pair.earlier;
+            } else {
+                playerOf[size_t(pair.later)] = int(playerUids.size());
+                playerUids.push_back(rowUids[size_t(pair.later)]);
+            }
+        }
+    }
+
+    // Players by UID, those of one UID in the order they were met; their rows in date order.
+    std::vector<int> byUid(playerUids.size());
+    std::iota(byUid.begin(), byUid.end(), 0);
+    std::stable_sort(byUid.begin(), byUid.end(), [&](int a, int b) { return playerUids[size_t(a)] < playerUids[size_t(b)]; });
+    std::vector<int> rank(playerUids.size());
+    for (size_t i = 0; i < byUid.size(); ++i)
+        rank[size_t(byUid[i])] = int(i);
+    for (size_t i = 1; i < byUid.size(); ++i)
+        if (playerUids[size_t(byUid[i])] == playerUids[size_t(byUid[i - 1])]
+            && (i < 2 || playerUids[size_t(byUid[i - 2])] != playerUids[size_t(byUid[i])]))
+            ++history.repeatedUids;
+    history.m_uids.resize(playerUids.size());
+    for (size_t i = 0; i < byUid.size(); ++i)
+        history.m_uids[i] = playerUids[size_t(byUid[i])];
+    history.m_firstAppearance.assign(playerUids.size() + 1, 0);
+    for (const std::vector<int> &playerOf : playerOfRow)
+        for (int p : playerOf)
+            if (p >= 0)
+                ++history.m_firstAppearance[size_t(rank[size_t(p)]) + 1];
+    std::partial_sum(history.m_firstAppearance.begin(), history.m_firstAppearance.end(), history.m_firstAppearance.begin());
+    history.m_appearances.resize(size_t(history.m_firstAppearance.back()));
+    std::vector<int> next(history.m_firstAppearance.begin(), history.m_firstAppearance.end() - 1);
+    for (size_t s = 0; s < playerOfRow.size(); ++s)
+        for (size_t row = 0; row < playerOfRow[s].size(); ++row)
+            if (const int p = playerOfRow[s][row]; p >= 0)
+                history.m_appearances[size_t(next[size_t(rank[size_t(p)])]++)] = Appearance{int(s), int(row)};
+
+    history.m_store = std::move(store);
+    return history;
+}
+
+QStringList historyNotes(const History &history, MessageLanguage language)
+{
+    const bool zh = language == MessageLanguage::Chinese;
+    QStringList out;
+    if (!history.skipped.empty()) {
+        QStringList files;
+        for (const SkippedFile &f : history.skipped)
+            files << (zh ? QStringLiteral("%1（%2）") : QStringLiteral("%1 (%2)")).arg(f.path, f.reason);
+        out << (zh ? QStringLiteral("跳过了不是存档的文件：") : QStringLiteral("skipped files that are not saves: "))
+                   + files.join(zh ? QStringLiteral("；") : QStringLiteral("; "));
+    }
+    for (const DroppedCopy &c : history.copies)
+        out << (zh ? QStringLiteral("%1 与 %2 内容相同，只计一次") : QStringLiteral("%1 is a copy of %2: counted once"))
+                   .arg(c.path, c.copyOf);
+    for (const OtherCareer &o : history.otherCareers)
+        out << (zh ? QStringLiteral("%1 只有 %2% 的球员与 %3 相同：可能不是同一个生涯的存档，已略去")
+                   : QStringLiteral("%1 shares only %2% of its players with %3: probably not the same career, left out"))
+                   .arg(o.path)
+                   .arg(qRound(o.sharedShare * 100))
+                   .arg(o.keptBefore);
+    if (history.repeatedUids > 0)
+        out << (zh ? QStringLiteral("有 %1 个 UID 在同一存档中出现多次，按存档中的顺序配对")
+                   : QStringLiteral("%1 UIDs are held by more than one player of a save: paired in save order"))
+                   .arg(history.repeatedUids);
+    return out;
+}
+
+} // namespace kestrel::history
