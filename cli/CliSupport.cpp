@@ -1,5 +1,7 @@
 #include "CliSupport.h"
 
+#include "TerminalProgress.h"
+
 #include "export/Exporters.h"
 #include "export/OutputFile.h"
 #include "playertable/Schema.h"
@@ -72,9 +74,15 @@ TableFormat outputFormat(const QString &formatOption, const QString &output)
     if (!formatOption.isEmpty()) {
         if (const auto f = tableFormatNamed(formatOption))
             return *f;
-        throw UsageError{QStringLiteral("--format: unknown format %1 (csv, json, xlsx or xls)").arg(echoed(formatOption))};
+        throw UsageError{QStringLiteral("--format: unknown format %1 (csv, json, xlsx, xls or table)")
+                             .arg(echoed(formatOption))};
     }
     return tableFormatOfPath(output).value_or(TableFormat::Csv);
+}
+
+bool isAlignedTable(const QString &formatOption)
+{
+    return formatOption.trimmed().compare(u"table", Qt::CaseInsensitive) == 0;
 }
 
 int outputFailed(const QString &command, const ExportError &error)
@@ -94,6 +102,7 @@ void checkArguments(int argc, char *argv[])
 
 void printError(const QString &command, const QString &message, LineBreaks lineBreaks)
 {
+    TerminalProgress::eraseCurrent();
     streams::writeMessage(QStringLiteral("kestrel-cli%1: %2")
                               .arg(command.isEmpty() ? QString() : QLatin1Char(' ') + command, message),
                           lineBreaks);

@@ -47,6 +47,8 @@ void writeTarget(const QString &target, const QByteArray &bytes, const Protected
 // The format of an output: --format when given (`formatOption` not empty), else the output's
 // extension (.csv, .json, .xlsx, .xls), else csv. Throws UsageError on an unknown --format.
 TableFormat outputFormat(const QString &formatOption, const QString &output);
+// --format table (any case): the aligned columns for a terminal (TerminalTable.h).
+bool isAlignedTable(const QString &formatOption);
 
 // Reports a failed output and returns the exit code: a closed pipe quietly (141), anything else
 // with its message (3).
@@ -56,7 +58,7 @@ int outputFailed(const QString &command, const ExportError &error);
 // text would otherwise name another file. Throws UsageError naming the argument.
 void checkArguments(int argc, char *argv[]);
 
-// "kestrel-cli COMMAND: message" on standard error, terminal-safe (terminalSafe: control and
+// "kestrel-cli COMMAND: message" on standard error, the progress line erased first, terminal-safe (terminalSafe: control and
 // bidirectional characters escaped, long arguments shortened; `lineBreaks` keeps the message's own
 // newlines, whose parts are then echoed() by the caller). Throws streams::StandardErrorIsASave
 // when standard error is a save: main() ends with exit 3 without a word.

@@ -27,6 +27,7 @@ Command clubsCommand()
                 std::vector<ClubSortKey> keys;
                 for (const SortKey &k : inv.sort)
                     keys.push_back({k.field, k.descending});
+                inv.phase(QStringLiteral("choosing every club's eleven"));
                 std::vector<ClubSummary> clubs = clubSummaries(*inv.table, rowsPassing(*inv.table, inv.filter), formation);
                 sortClubs(clubs, keys);
                 return inv.write(*clubTable(*inv.table, clubs));

@@ -1,5 +1,7 @@
 #include "Command.h"
 
+#include "TerminalTable.h"
+
 #include "export/Exporters.h"
 #include "export/OutputFile.h"
 #include "playertable/FilterExpression.h"
@@ -8,6 +10,7 @@
 #include "savefile/SaveData.h"
 
 #include <QCoreApplication>
+#include <unistd.h>
 
 namespace kestrel::cli {
 
@@ -133,9 +136,10 @@ void addOptions(const Command &command, Parser &parser)
                           QStringLiteral("LIST")});
     if (command.output == Output::Table)
         parser.add(Option{{QStringLiteral("format")},
-                          QStringLiteral("csv, json, xlsx (Office Open XML) or xls (BIFF worksheet). Default: the "
-                                         "--output file's extension (.csv, .json, .xlsx, .xls), else csv; xlsx and "
-                                         "xls need --output."),
+                          QStringLiteral("csv, json, xlsx (Office Open XML), xls (BIFF worksheet) or table (aligned "
+                                         "columns fitted to the terminal's width). Default: the --output file's "
+                                         "extension (.csv, .json, .xlsx, .xls), else table when standard output is a "
+                                         "terminal, else csv; xlsx and xls need --output. CSV dates are yyyy-MM-dd."),
                           QStringLiteral("FORMAT")});
     if (command.output != Output::None)
         parser.add(Option{{QStringLiteral("o"), QStringLiteral("output")},
@@ -145,10 +149,13 @@ void addOptions(const Command &command, Parser &parser)
                           QStringLiteral("FILE")});
     if (command.output == Output::Table) {
         parser.add(Option{{QStringLiteral("no-title")},
-                          QStringLiteral("Leave out the title line (csv) or row (xls, xlsx).")});
+                          QStringLiteral("Leave out the title line (csv, table) or row (xls, xlsx).")});
         parser.add(Option{{QStringLiteral("bom")},
                           QStringLiteral("Begin the CSV with a UTF-8 byte-order mark (for Excel).")});
     }
+    parser.add(Option{{QStringLiteral("q"), QStringLiteral("quiet")},
+                      QStringLiteral("Show no progress line. (Work that passes a second shows one on standard error "
+                                     "when it is a terminal, erased at the end.)")});
 }
 
 // The arguments that name saves, as the command was given them.
@@ -191,14 +198,20 @@ void readOutput(const Command &command, Invocation &inv)
         return;
     const QString format = inv.value(QStringLiteral("format"));
     if (inv.isSet(QStringLiteral("format")) && format.isEmpty())
-        throw UsageError{QStringLiteral("--format: an empty format (csv, json, xlsx or xls)")};
-    inv.format = outputFormat(format, inv.target);
-    if ((inv.format == TableFormat::Xls || inv.format == TableFormat::Xlsx) && !inv.isSet(QStringLiteral("output")))
-        throw UsageError{QStringLiteral("--format %1 needs --output FILE (-o - for standard output)")
-                             .arg(tableFormatName(inv.format))};
+        throw UsageError{QStringLiteral("--format: an empty format (csv, json, xlsx, xls or table)")};
     inv.title = !inv.isSet(QStringLiteral("no-title"));
     inv.bom = inv.isSet(QStringLiteral("bom"));
-    if (inv.bom && inv.format != TableFormat::Csv)
+    inv.aligned = isAlignedTable(format);
+    if (!inv.aligned) {
+        inv.format = outputFormat(format, inv.target);
+        // For a person at a terminal unless something asked for a file format.
+        inv.aligned = format.isEmpty() && !inv.bom && inv.target == u"-" && ::isatty(STDOUT_FILENO);
+    }
+    if (!inv.aligned && (inv.format == TableFormat::Xls || inv.format == TableFormat::Xlsx)
+        && !inv.isSet(QStringLiteral("output")))
+        throw UsageError{QStringLiteral("--format %1 needs --output FILE (-o - for standard output)")
+                             .arg(tableFormatName(inv.format))};
+    if (inv.bom && (inv.aligned || inv.format != TableFormat::Csv))
         throw UsageError{QStringLiteral("--bom is for --format csv")};
 }
 
@@ -251,10 +264,12 @@ int refuseSavesBeforeLoad(const Command &command, const Invocation &inv)
 
 // Loads `save` into `table` and names in `saves` the file the load read; on failure prints the
 // load's messages (plain words first, the detail after) and returns LoadFailed.
-int loadSave(const QString &command, const QString &save, PlayerTable &table, ProtectedFiles &saves)
+int loadSave(const QString &command, const QString &save, PlayerTable &table, ProtectedFiles &saves,
+             TerminalProgress &progress)
 {
     SaveData data;
     RunLog log;
+    progress.phase(QStringLiteral("loading"));
     try {
         loadPlayers(save, data, table, log);
     } catch (const SaveError &e) {
@@ -336,7 +351,9 @@ QString commandList(const std::vector<Command> &commands)
                             "A SAVE of - is read from standard input; a pipe (<(zcat s.sav.gz)) is read to its end.\n"
                             "No output ever overwrites a save the command reads, under any name, and no help,\n"
                             "message or summary is written onto one (exit 3). A mistyped command or option is\n"
-                            "answered with the closest one.\n");
+                            "answered with the closest one. A table for a terminal comes as aligned columns\n"
+                            "(--format table), and work past a second shows a progress line on a terminal's\n"
+                            "standard error (--quiet: none).\n");
 }
 
 // `kestrel-cli help [COMMAND]`: the main help, or a command's as its --help gives it. Both are the
@@ -369,13 +386,36 @@ void Invocation::say(const QString &message, LineBreaks lineBreaks) const
     printError(command.name, message, lineBreaks);
 }
 
+void Invocation::phase(const QString &name, qint64 total, int stepsPerRow) const
+{
+    if (progress)
+        progress->phase(name, total, stepsPerRow);
+}
+
 int Invocation::write(PlayerTable &result) const
 {
     ExportOptions options;
     options.order = columns;
     options.writeTitle = title;
     options.bom = bom;
-    writeTable(format, result, options, target, saves);
+    options.isoDates = true;
+    const bool toStandardOutput = target == u"-";
+    if (progress && toStandardOutput && ::isatty(STDOUT_FILENO)) {
+        progress->stop();   // the output itself now shows the work
+    } else if (progress) {
+        // JSON is written in one piece: its phase is not counted; the aligned table counts each
+        // record twice (measured, then written).
+        const qint64 records = result.recordCount();
+        if (aligned)
+            phase(QStringLiteral("writing"), 2 * records, 2);
+        else
+            phase(QStringLiteral("writing"), format == TableFormat::Json ? 0 : records);
+        options.afterRecord = [p = progress] { p->step(); };
+    }
+    if (aligned)
+        writeAlignedTable(result, options, tableWidth(toStandardOutput), target, saves);
+    else
+        writeTable(format, result, options, target, saves);
     return Success;
 }
 
@@ -385,11 +425,14 @@ int runCommand(const Command &command, const QStringList &args)
     addOptions(command, parser);
     Invocation inv{command, parser.parser()};
     Run run;
+    std::optional<TerminalProgress> progress;
     try {
         parser.parse(args);
         inv.arguments = parser.parser().positionalArguments();
         // From here on the messages, the help and the version are kept off these saves alone.
         streams::nameSaves(saveArguments(command, inv.arguments));
+        progress.emplace(TerminalProgress::forStandardError(command.name, inv.isSet(QStringLiteral("quiet"))));
+        inv.progress = &*progress;
         if (parser.answeredHelpOrVersion(parser.helpText()))
             return Success;
         checkPositionals(command, inv.arguments);
@@ -405,7 +448,7 @@ int runCommand(const Command &command, const QStringList &args)
         return code;
     if (command.loadsSave) {
         inv.table = std::make_unique<PlayerTable>();
-        if (const int code = loadSave(command.name, inv.arguments.first(), *inv.table, inv.saves))
+        if (const int code = loadSave(command.name, inv.arguments.first(), *inv.table, inv.saves, *progress))
             return code;
     }
     if (!run)

@@ -2,6 +2,7 @@
 
 #include "CliSupport.h"
 #include "TableOrder.h"
+#include "TerminalProgress.h"
 
 #include "export/ProtectedFiles.h"
 #include "export/WriteTable.h"
@@ -52,7 +53,8 @@ struct FieldOption
 };
 
 // What a command writes: nothing of its own; a file (-o); or a table (-o, --format, --no-title,
-// --bom), through writeTable.
+// --bom), through writeTable, or as aligned columns (--format table, TerminalTable.h). Every
+// command also takes --quiet: no progress line (TerminalProgress.h).
 enum class Output { None, File, Table };
 
 struct Invocation;
@@ -86,17 +88,25 @@ struct Invocation
     std::vector<int> columns = {};           // --columns, else its default
     QString target = QStringLiteral("-");    // -o: "-" is standard output
     TableFormat format = TableFormat::Csv;   // --format, else the target's extension, else csv
+    // --format table, or no --format, --bom or extension with standard output on a terminal:
+    // aligned columns for a person (then `format` is not looked at).
+    bool aligned = false;
     bool title = true;                       // not --no-title
     bool bom = false;
     std::unique_ptr<PlayerTable> table = {};   // the loaded save, for a command that loadsSave
     ProtectedFiles saves = {};               // the files the loads read: no output may be one
+    TerminalProgress *progress = nullptr;    // the progress line of the command's work
 
     bool isSet(const QString &option) const { return parser.isSet(option); }
     QString value(const QString &option) const { return parser.value(option); }
-    // "kestrel-cli COMMAND: message" on standard error.
+    // "kestrel-cli COMMAND: message" on standard error (the progress line erased first).
     void say(const QString &message, LineBreaks lineBreaks = LineBreaks::Escape) const;
-    // Writes `result`'s records in its order, the --columns in their order, through writeTable,
-    // refusing every file of `saves`; returns the exit code (a failure is reported).
+    // A new phase of the work for the progress line ("filtering", "sorting"), of `total` steps.
+    void phase(const QString &name, qint64 total = 0, int stepsPerRow = 1) const;
+    // Writes `result`'s records in its order, the --columns in their order, through writeTable
+    // (CSV dates as yyyy-MM-dd whatever the locale) or as the aligned table, refusing every file
+    // of `saves`; returns the exit code (a failure is reported). The progress line counts the
+    // records written, unless the output goes to the terminal itself.
     int write(PlayerTable &result) const;
 };
 

@@ -85,6 +85,7 @@ Command lineupCommand()
                 } catch (const LineupError &e) {
                     throw UsageError{e.message()};
                 }
+                inv.phase(QStringLiteral("choosing the eleven"));
                 const Lineup best = bestEleven(table, pool, formation);
                 inv.say(QStringLiteral("%1: formation %2, total %3 (%4 of %5 players in the eleven)")
                             .arg(echoed(what), formation.name, scoreText(best.total()))

@@ -24,9 +24,11 @@ Command playersCommand()
             return [](Invocation &inv) {
                 PlayerTable &table = *inv.table;
                 if (!inv.filter.isEmpty()) {
+                    inv.phase(QStringLiteral("filtering"));
                     table.setFilterText(inv.filter);
                     table.setFiltered(true);
                 }
+                inv.phase(QStringLiteral("sorting"));
                 table.setSortKeys(inv.sort);
                 return inv.write(table);
             };

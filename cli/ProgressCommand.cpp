@@ -50,6 +50,7 @@ Command progressCommand()
                 query.filter = inv.filter;
                 query.sort = PlayerTable(progressFields()).sortKeyText(inv.sort.front());
                 Progress progress;
+                inv.phase(QStringLiteral("comparing"));
                 try {
                     progress = queryProgress(query);
                 } catch (const ProgressLoadError &e) {
@@ -57,6 +58,7 @@ Command progressCommand()
                     return int(LoadFailed);
                 }
                 // The table sorts by every key at once.
+                inv.phase(QStringLiteral("sorting"));
                 progress.table->setSortKeys(inv.sort);
                 for (const QString &note : progress.report.notes())
                     inv.say(note);

@@ -81,6 +81,7 @@ Command similarCommand()
                                      LineBreaks::Keep};
                 query.targetRow = rows.front();
                 query.filter = inv.filter;
+                inv.phase(QStringLiteral("searching"));
                 const std::vector<Match> matches = findSimilar(table, Spread(table, basis), query);
                 return inv.write(*resultTable(table, matches));
             };

@@ -150,7 +150,7 @@ TEST_F(CommandTable, EveryUsageErrorSaysWhereTheHelpIs)
 }
 
 // `kestrel-cli help` lists every command of the table once, in the COMMAND argument and in the
-// command list, and each listed command answers --help as `help COMMAND` does.
+// command list, and each listed command answers --help as `help COMMAND` does and takes --quiet.
 TEST_F(CommandTable, HelpListsEveryCommand)
 {
     const QString help = QString::fromUtf8(kestrelCli({u"help"_s}).out);
@@ -171,6 +171,7 @@ TEST_F(CommandTable, HelpListsEveryCommand)
         const CliRun own = kestrelCli({command, u"--help"_s});
         EXPECT_EQ(own.exitCode, 0);
         EXPECT_TRUE(own.out.startsWith(("Usage: kestrel-cli " + command + " [options]").toUtf8())) << own.out.constData();
+        EXPECT_TRUE(own.out.contains("-q, --quiet")) << own.out.constData();
         EXPECT_EQ(kestrelCli({u"help"_s, command}).out, own.out);
     }
 }

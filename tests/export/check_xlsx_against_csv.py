@@ -46,7 +46,7 @@ with tempfile.TemporaryDirectory() as tmp:
         expect(len(got) == len(want), f"row {r + 1}: {len(got)} cells, {len(want)} in the CSV")
         for c, (value, text) in enumerate(zip(got, want)):
             if isinstance(value, datetime.datetime):
-                same = value.date() == datetime.datetime.strptime(text, "%d %b %Y").date()
+                same = value.date() == datetime.datetime.strptime(text, "%Y-%m-%d").date()
             elif isinstance(value, int):
                 same = r > 0 and str(value) == text
             elif value is None:
