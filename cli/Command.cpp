@@ -110,7 +110,8 @@ void addOptions(const Command &command, Parser &parser)
 {
     for (const Argument &a : command.arguments)
         parser.parser().addPositionalArgument(a.name, a.save && a.help.isEmpty() ? kSaveHelp : a.help,
-                                              a.optional ? u'[' + a.name + u']' : a.name);
+                                              (a.optional ? u'[' + a.name + u']' : a.name)
+                                                  + (a.repeated ? QStringLiteral("...") : QString()));
     if (command.filter)
         parser.add(Option{{QStringLiteral("filter")}, command.filter->help, QStringLiteral("EXPR")});
     for (const Option &o : command.options)
@@ -162,16 +163,18 @@ void addOptions(const Command &command, Parser &parser)
 QStringList saveArguments(const Command &command, const QStringList &positionals)
 {
     QStringList saves;
-    for (size_t i = 0; i < command.arguments.size() && qsizetype(i) < positionals.size(); ++i)
-        if (command.arguments[i].save)
-            saves << positionals[qsizetype(i)];
+    for (qsizetype i = 0; i < positionals.size() && !command.arguments.empty(); ++i) {
+        const Argument &a = command.arguments[std::min(size_t(i), command.arguments.size() - 1)];
+        if (a.save && (size_t(i) < command.arguments.size() || a.repeated))
+            saves << positionals[i];
+    }
     return saves;
 }
 
 void checkPositionals(const Command &command, const QStringList &positionals)
 {
     const qsizetype count = qsizetype(command.arguments.size());
-    if (positionals.size() > count)
+    if (positionals.size() > count && !(count > 0 && command.arguments.back().repeated))
         throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(echoed(positionals.at(count)))};
     for (size_t i = 0; i < command.arguments.size(); ++i) {
         const Argument &a = command.arguments[i];
@@ -334,7 +337,8 @@ QString commandList(const std::vector<Command> &commands)
     for (const Command &c : commands) {
         QString head = QStringLiteral("  ") + c.name;
         for (const Argument &a : c.arguments)
-            head += a.optional ? QStringLiteral(" [%1]").arg(a.name) : u' ' + a.name;
+            head += (a.optional ? QStringLiteral(" [%1]").arg(a.name) : u' ' + a.name)
+                    + (a.repeated ? QStringLiteral("...") : QString());
         if (!c.choice.isEmpty())
             head += u' ' + c.choice;
         const QStringList lines = wrapped(c.summary, width - indent);

@@ -30,6 +30,7 @@ struct Argument
     QString help = {};       // a save without one: read from a file, standard input or a pipe
     bool save = false;       // a save the command reads: no output, help or message may land on it
     bool optional = false;
+    bool repeated = false;   // the last argument only: takes every positional from here on
 };
 
 // One of the command's own options: its names ("club"; "o", "output"), its help and the name of

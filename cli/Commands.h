@@ -14,6 +14,7 @@ Command progressCommand();   // ProgressCommand.cpp
 Command similarCommand();    // SimilarCommand.cpp
 Command lineupCommand();     // LineupCommand.cpp
 Command clubsCommand();      // ClubsCommand.cpp
+Command historyCommand();    // HistoryCommand.cpp
 
 // --formation as lineup and clubs take it (LineupCommand.cpp), and its value: the formation given,
 // else the first (4-4-2); throws UsageError on one that is not a formation.

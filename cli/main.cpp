@@ -13,7 +13,7 @@ namespace {
 std::vector<Command> commands()
 {
     return {walkCommand(), playersCommand(), fieldsCommand(), progressCommand(), similarCommand(), lineupCommand(),
-            clubsCommand()};
+            clubsCommand(), historyCommand()};
 }
 
 } // namespace
