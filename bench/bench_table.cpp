@@ -1,5 +1,10 @@
 // The player table at the size of a large save: 100,000 rows of realistic values, built
-// in-process. Applying the filter panel's default expression, sorting by PA and by Name.
+// in-process. Applying the filter panel's default expression, sorting by PA and by Name. The
+// name matcher over the large save's Name column: the index built, a query over every row.
+#include "LargeSave.h"
+#include "playertable/FilterExpression.h"
+#include "playertable/LoadPath.h"
+#include "playertable/NameMatch.h"
 #include "playertable/PanelFilter.h"
 #include "playertable/PlayerTable.h"
 
@@ -7,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <numeric>
 #include <random>
 
 using namespace kestrel;
@@ -193,5 +199,89 @@ void BM_SortByNameFirstTime(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SortByNameFirstTime)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The large save loaded, its Name column built.
+PlayerTable &largeSaveTable()
+{
+    static PlayerTable *table = [] {
+        auto *t = new PlayerTable;
+        SaveData data;
+        RunLog log = kestrel::bench::quietLog();
+        loadPlayers(kestrel::bench::LargeSave::get().path(), data, *t, log);
+        const int name = field::Name;
+        t->buildColumns(std::span<const int>(&name, 1));
+        return t;
+    }();
+    return *table;
+}
+
+std::vector<int> allRows(const PlayerTable &table)
+{
+    std::vector<int> rows(size_t(table.rowCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    return rows;
+}
+
+// The first index of the process: ICU's rules for Chinese readings compiled, every character
+// folded for the first time, every distinct name folded.
+void BM_NameIndexFirstBuild(benchmark::State &state)
+{
+    const PlayerTable &table = largeSaveTable();
+    for (auto _ : state) {
+        NameIndex index(table, field::Name);
+        state.counters["distinct"] = index.distinctCount();
+    }
+    state.counters["rows"] = table.rowCount();
+}
+BENCHMARK(BM_NameIndexFirstBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A later index (another table, the same process): every distinct name folded.
+void BM_NameIndexBuild(benchmark::State &state)
+{
+    const PlayerTable &table = largeSaveTable();
+    for (auto _ : state) {
+        NameIndex index(table, field::Name);
+        benchmark::DoNotOptimize(index.distinctCount());
+    }
+}
+BENCHMARK(BM_NameIndexBuild)->Unit(benchmark::kMillisecond);
+
+const char *const kNameQueries[] = {"wl", "wang li", "zhang", "ka", "Ødegård", "ｋａｌｏ"};
+
+// One query over every row of the index: initials, whole syllables, a syllable prefix, Latin
+// text with accents and full width.
+void BM_NameQuery(benchmark::State &state)
+{
+    const PlayerTable &table = largeSaveTable();
+    static const NameIndex index(table, field::Name);
+    const std::vector<int> all = allRows(table);
+    const QString text = QString::fromUtf8(kNameQueries[state.range(0)]);
+    state.SetLabel(text.toStdString());
+    std::vector<int> rows;
+    for (auto _ : state) {
+        rows = all;
+        index.narrow(rows, NameQuery(text));
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["found"] = double(rows.size());
+}
+BENCHMARK(BM_NameQuery)->DenseRange(0, int(std::size(kNameQueries)) - 1)->Unit(benchmark::kMillisecond);
+
+// `Name matches` as the window's live count runs it: the expression parsed anew, every row's
+// text checked against the kept index, the query over every row.
+void BM_NameMatchesFilter(benchmark::State &state)
+{
+    const PlayerTable &table = largeSaveTable();
+    const std::vector<int> all = allRows(table);
+    std::vector<int> rows = all;
+    FilterExpression::parse(QStringLiteral("Name matches 'w'"))->narrow(rows, table.columnLookup());
+    for (auto _ : state) {
+        rows = all;
+        FilterExpression::parse(QStringLiteral("Name matches 'wl'"))->narrow(rows, table.columnLookup());
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["found"] = double(rows.size());
+}
+BENCHMARK(BM_NameMatchesFilter)->Unit(benchmark::kMillisecond);
 
 } // namespace

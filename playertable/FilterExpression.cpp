@@ -1,16 +1,18 @@
 #include "FilterExpression.h"
 
+#include "NameMatch.h"
 #include "PlayerTable.h"
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 
 namespace kestrel {
 
 namespace {
 
 enum class Tok { End, Ident, QuotedIdent, String, Number, Compare, LParen, RParen, Plus, Minus,
-                 And, Or, Not, Like };
+                 And, Or, Not, Like, Matches };
 enum class Cmp { Le, Ge, Lt, Gt, Eq, Ne };
 
 struct Token
@@ -127,6 +129,8 @@ std::vector<Token> tokenize(const QString &s)
                 t.kind = Tok::Not;
             else if (lower == QLatin1String("like"))
                 t.kind = Tok::Like;
+            else if (lower == QLatin1String("matches"))
+                t.kind = Tok::Matches;
             else
                 t.kind = Tok::Ident;
             i = j;
@@ -286,6 +290,53 @@ void removeNulls(std::vector<int> &rows, const quint8 *nulls)
     std::erase_if(rows, [nulls](int r) { return nulls[r] != 0; });
 }
 
+// The folded names of the text columns `matches` has read, kept for the next expression over the
+// same table: the window's live count parses the expression anew at every key. Found by the
+// column's storage; NameIndex::update re-checks every row's text, so a column that changed, or
+// a new one where an old one was, is never answered from stale names.
+class MatchedColumns
+{
+public:
+    struct Entry
+    {
+        const void *storage = nullptr;
+        std::mutex mutex;
+        NameIndex index;
+    };
+
+    static std::shared_ptr<Entry> entryFor(const ColumnData &column)
+    {
+        static std::mutex mutex;
+        static std::vector<std::shared_ptr<Entry>> entries;   // the most recently used first
+        constexpr size_t kKept = 4;
+        const std::lock_guard lock(mutex);
+        auto it = std::find_if(entries.begin(), entries.end(),
+                               [&](const auto &e) { return e->storage == column.offsets; });
+        std::shared_ptr<Entry> entry;
+        if (it != entries.end()) {
+            entry = *it;
+            entries.erase(it);
+        } else {
+            entry = std::make_shared<Entry>();
+            entry->storage = column.offsets;
+            if (entries.size() >= kKept)
+                entries.pop_back();
+        }
+        entries.insert(entries.begin(), entry);
+        return entry;
+    }
+};
+
+// Keeps the rows whose text matches the query by the name matcher (or, `negated`, does not);
+// a null text is never kept.
+void keepMatched(std::vector<int> &rows, const ColumnData &column, const NameQuery &query, bool negated)
+{
+    const std::shared_ptr<MatchedColumns::Entry> entry = MatchedColumns::entryFor(column);
+    const std::lock_guard lock(entry->mutex);
+    entry->index.update(column, rows);
+    entry->index.narrow(rows, query, !negated);
+}
+
 std::vector<int> without(const std::vector<int> &all, const std::vector<int> &some)
 {
     std::vector<int> rest;
@@ -299,14 +350,15 @@ std::vector<int> without(const std::vector<int> &all, const std::vector<int> &so
 
 struct FilterExpression::Node
 {
-    enum class Kind { IntCompare, TextCompare, Like, And, Or, Not };
+    enum class Kind { IntCompare, TextCompare, Like, Matches, And, Or, Not };
     Kind kind = Kind::And;
     int field = -1;
     Cmp cmp = Cmp::Eq;
     qint64 number = 0;
     QString text;
     std::unique_ptr<LikePattern> like;
-    bool negated = false;   // "not like"
+    std::unique_ptr<NameQuery> query;   // matches
+    bool negated = false;   // "not like", "not matches"
     std::vector<std::unique_ptr<Node>> children;
 
     void fieldsRead(std::vector<int> &out, const ColumnLookup &columns) const
@@ -317,7 +369,8 @@ struct FilterExpression::Node
             out.push_back(field);
             return;
         case Kind::Like:
-            if (!like->matchesAll() || (!negated && columns.mayHoldNull(field)))
+        case Kind::Matches:
+            if (!matchesAll() || (!negated && columns.mayHoldNull(field)))
                 out.push_back(field);
             return;
         case Kind::And:
@@ -328,6 +381,9 @@ struct FilterExpression::Node
             return;
         }
     }
+
+    // A like '%' or matches '': every text passes.
+    bool matchesAll() const { return kind == Kind::Like ? like->matchesAll() : query->isEmpty(); }
 
     void narrow(std::vector<int> &rows, const ColumnLookup &columns) const
     {
@@ -348,10 +404,11 @@ struct FilterExpression::Node
                    [op, value](QStringView s) { return compareValues(op, s, value); });
             return;
         }
-        case Kind::Like: {
-            if (like->matchesAll()) {
-                // '%' alone (or '%%'): every text passes, nulls don't; "not like" keeps none. A
-                // column that holds no null is not read at all.
+        case Kind::Like:
+        case Kind::Matches: {
+            if (matchesAll()) {
+                // '%' alone (or '%%', or matches ''): every text passes, nulls don't; "not like"
+                // keeps none. A column that holds no null is not read at all.
                 if (negated)
                     rows.clear();
                 else if (columns.mayHoldNull(field))
@@ -359,6 +416,10 @@ struct FilterExpression::Node
                 return;
             }
             const ColumnData col = columns.column(field);
+            if (kind == Kind::Matches) {
+                keepMatched(rows, col, *query, negated);
+                return;
+            }
             const LikePattern &p = *like;
             if (negated)
                 keepIf(rows, TextColumn{col}, col.nulls, [&p](QStringView s) { return !p.matches(s); });
@@ -456,7 +517,7 @@ QString englishReason(const FilterFault &f)
     case Reason::LikeNeedsText:
         return QStringLiteral("like needs a text field, but %1 is %2 field").arg(quoted(f.field), typeName(f.fieldType));
     case Reason::ExpectedOperator:
-        return QStringLiteral("expected a comparison operator or like after %1, found %2").arg(quoted(f.field), found);
+        return QStringLiteral("expected a comparison operator or like or matches after %1, found %2").arg(quoted(f.field), found);
     case Reason::MissingNumber: return QStringLiteral("missing number after the sign, found %1").arg(found);
     case Reason::NumberForNonNumber:
         return QStringLiteral("%1 is %2 field and cannot be compared with a number").arg(quoted(f.field), typeName(f.fieldType));
@@ -620,6 +681,23 @@ private:
             node->like = std::make_unique<LikePattern>(pattern.text);
             return node;
         }
+        if (op.kind == Tok::Matches || (op.kind == Tok::Not && peek().kind == Tok::Matches)) {
+            if (op.kind == Tok::Not) {
+                node->negated = true;
+                take();
+            }
+            const Token text = take();
+            if (text.kind != Tok::String) {
+                FilterFault f = fault(Reason::MissingValue, text.pos, Expected::Pattern, describe(text));
+                f.after = QStringLiteral("matches");
+                fail(std::move(f));
+            }
+            if (known && def.type != FieldType::Text)
+                failOnType(Reason::TextForNonText, def, t.pos);
+            node->kind = Node::Kind::Matches;
+            node->query = std::make_unique<NameQuery>(text.text);
+            return node;
+        }
         if (op.kind != Tok::Compare) {
             FilterFault f = fault(Reason::ExpectedOperator, op.pos, Expected::Operator, describe(op));
             f.field = t.text;
@@ -668,7 +746,7 @@ QString englishExpected(FilterFault::Expected expected)
     switch (expected) {
     case Expected::Nothing: return {};
     case Expected::FieldName: return QStringLiteral("a field name");
-    case Expected::Operator: return QStringLiteral("a comparison operator or like");
+    case Expected::Operator: return QStringLiteral("a comparison operator or like or matches");
     case Expected::Value: return QStringLiteral("value");
     case Expected::Number: return QStringLiteral("number after the sign");
     case Expected::Pattern: return QStringLiteral("quoted pattern");

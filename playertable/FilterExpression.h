@@ -14,8 +14,9 @@
 namespace kestrel {
 
 // A parsed filter expression of the player table: comparisons of a field with a literal, `like`
-// with a '%' pattern, and/or/not and parentheses. Parsing throws FilterError with the character
-// position (from 1) of the fault; evaluation cannot fail.
+// with a '%' pattern, `matches` with a name as typed (the name matcher, NameMatch.h), and/or/not
+// and parentheses. Parsing throws FilterError with the character position (from 1) of the fault;
+// evaluation cannot fail.
 class FilterExpression
 {
 public:

@@ -2,7 +2,7 @@
 
 KESTREL_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-svg-dev libqt6svg6
   googletest libgtest-dev libbenchmark-dev fonts-wqy-microhei xvfb xauth imagemagick
-  zlib1g-dev python3-openpyxl pkg-config qt6-translations-l10n ccache)
+  zlib1g-dev python3-openpyxl pkg-config qt6-translations-l10n ccache libicu-dev)
 
 install_deps() {
   local missing=() p
