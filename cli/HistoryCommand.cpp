@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include "history/History.h"
+#include "playertable/NameMatch.h"
 #include "playertable/Schema.h"
 
 #include <algorithm>
@@ -60,8 +61,9 @@ Command historyCommand()
                     {{QStringLiteral("uid")}, QStringLiteral("Keep the player of this UID (repeatable)."),
                      QStringLiteral("UID")},
                     {{QStringLiteral("name")},
-                     QStringLiteral("Keep the players whose name in their latest save holds TEXT (case and accents "
-                                    "ignored)."),
+                     QStringLiteral("Keep the players whose name in their latest save is found by TEXT, as the "
+                                    "filter's matches finds it (case, accents, full width ignored; Chinese names "
+                                    "also by pinyin or initials)."),
                      QStringLiteral("TEXT")}},
         .prepare = [](const Invocation &inv) -> Run {
             const bool summary = inv.isSet(QStringLiteral("summary"));
@@ -112,9 +114,9 @@ Command historyCommand()
                 if (byUid)
                     players = bothOf(players, pickByUids(history, uids));
                 if (byName) {
-                    const QString folded = name.toCaseFolded();
-                    players = bothOf(players, pickByName(history, [&folded](QStringView n) {
-                                         return n.toString().toCaseFolded().contains(folded);
+                    const NameQuery query(name);
+                    players = bothOf(players, pickByName(history, [&query](QStringView n) {
+                                         return NameKeys(n).matches(query);
                                      }));
                 }
 

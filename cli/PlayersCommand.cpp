@@ -19,13 +19,25 @@ Command playersCommand()
         .columns = FieldOption{playerFields(), QStringLiteral("The 70 fields: kestrel-cli fields."),
                                QStringLiteral("Name,Nation,Age,Club,Position,CA,PA")},
         .output = Output::Table,
+        .options = {{{QStringLiteral("name")},
+                     QStringLiteral("Keep the players whose name is found by TEXT: the filter's Name matches 'TEXT' "
+                                    "(case, accents, full width ignored; Chinese names also by pinyin or initials), "
+                                    "ANDed with --filter."),
+                     QStringLiteral("TEXT")}},
         .loadsSave = true,
-        .prepare = [](const Invocation &) -> Run {
-            return [](Invocation &inv) {
+        .prepare = [](const Invocation &inv) -> Run {
+            const bool byName = inv.isSet(QStringLiteral("name"));
+            const QString name = inv.value(QStringLiteral("name"));
+            return [byName, name](Invocation &inv) {
                 PlayerTable &table = *inv.table;
-                if (!inv.filter.isEmpty()) {
+                QString filter = inv.filter;
+                if (byName) {   // the one matcher, through the filter language's matches
+                    const QString matches = QStringLiteral("Name matches '%1'").arg(QString(name).replace(QStringLiteral("'"), QStringLiteral("''")));
+                    filter = filter.isEmpty() ? matches : QStringLiteral("(%1) and %2").arg(filter, matches);
+                }
+                if (!filter.isEmpty()) {
                     inv.phase(QStringLiteral("filtering"));
-                    table.setFilterText(inv.filter);
+                    table.setFilterText(filter);
                     table.setFiltered(true);
                 }
                 inv.phase(QStringLiteral("sorting"));

@@ -3,6 +3,8 @@
 #include "CliRun.h"
 #include "TestSaves.h"
 
+#include "playertable/NameMatch.h"
+
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -136,6 +138,37 @@ TEST_F(HistoryCli, NotesAndRefusals)
         const CliRun run = kestrelCli(u.args);
         EXPECT_EQ(run.exitCode, u.exit) << u.args.join(u' ').toStdString() << ": " << run.errText().toStdString();
     }
+}
+
+// players --name and history --name find names by the one matcher: a quote in the text stays
+// text, and a Chinese name is found by its initials.
+TEST_F(HistoryCli, NamesAreFoundByTheOneMatcher)
+{
+    const CliRun all = kestrelCli({u"players"_s, season(2023), u"--columns"_s, u"Name"_s, u"--no-title"_s});
+    ASSERT_EQ(all.exitCode, 0);
+    QString chinese, quoted;
+    for (const QString &line : linesOf(all)) {
+        if (chinese.isEmpty() && line.size() == 3 && line[0].unicode() >= 0x4E00)
+            chinese = line;
+        if (quoted.isEmpty() && line.contains(u'\''))
+            quoted = line;
+    }
+    ASSERT_FALSE(chinese.isEmpty());
+    const QString initials = kestrel::NameKeys(chinese).initials();
+    ASSERT_EQ(initials.size(), 3);
+    const CliRun found = kestrelCli({u"players"_s, season(2023), u"--name"_s, initials.toUpper(), u"--columns"_s, u"Name"_s});
+    ASSERT_EQ(found.exitCode, 0) << found.errText().toStdString();
+    EXPECT_TRUE(linesOf(found).contains(chinese)) << chinese.toStdString();
+    for (const QString &name : linesOf(found).mid(1))
+        EXPECT_TRUE(kestrel::NameKeys(name).matches(kestrel::NameQuery(initials))) << name.toStdString();
+    if (!quoted.isEmpty()) {
+        const CliRun withQuote = kestrelCli({u"players"_s, season(2023), u"--name"_s, quoted.toLower(), u"--columns"_s, u"Name"_s});
+        ASSERT_EQ(withQuote.exitCode, 0) << withQuote.errText().toStdString();
+        EXPECT_TRUE(linesOf(withQuote).contains(quoted));
+    }
+    const CliRun history = kestrelCli({u"history"_s, folder->path(), u"--name"_s, initials, u"--summary"_s});
+    ASSERT_EQ(history.exitCode, 0);
+    EXPECT_GE(linesOf(history).size(), 2);
 }
 
 } // namespace
