@@ -70,9 +70,19 @@ Command similarCommand()
                 const PlayerTable &table = *inv.table;
                 const QString &player = inv.arguments[1];
                 const std::vector<int> rows = findPlayer(table, player);
-                if (rows.empty())
-                    throw UsageError{QStringLiteral("no player with the UID or name \"%1\" in %2")
-                                         .arg(echoed(player), echoed(inv.arguments[0]))};
+                if (rows.empty()) {
+                    QStringList names;
+                    const ColumnData column = table.columnData(field::Name);
+                    for (int r = 0; r < table.rowCount(); ++r)
+                        names << column.text(r).toString();
+                    names.removeDuplicates();
+                    const QStringList closest = lineup::closestNames(names, player);
+                    throw UsageError{QStringLiteral("no player with the UID or name \"%1\" in %2%3")
+                                         .arg(echoed(player), echoed(inv.arguments[0]),
+                                              closest.isEmpty() ? QString()
+                                                                : QStringLiteral("; the closest: %1")
+                                                                      .arg(echoed(closest.join(QStringLiteral(", ")))))};
+                }
                 if (rows.size() > 1)   // the list's own line breaks stay; every name and club in it is echoed()
                     throw UsageError{QStringLiteral("\"%1\" names %2 players; give one of their UIDs:\n%3")
                                          .arg(echoed(player))

@@ -1,5 +1,7 @@
 #include "Lineup.h"
 
+#include "playertable/NameMatch.h"
+
 #include "playertable/FilterExpression.h"
 #include "similar/Similarity.h"
 
@@ -244,8 +246,24 @@ std::vector<int> rowsNamed(const PlayerTable &table, int field, const QString &n
             seen.insert(c.text(r), r);
             values << c.text(r).toString();
         }
-    const QStringList closest = closestNames(values, name);
     const QString what = field == field::Nation ? QStringLiteral("nation") : QStringLiteral("club");
+    // Then the one name matcher (case, accents, full width, pinyin): one name found is taken.
+    const NameQuery query(name);
+    QStringList found;
+    for (const QString &value : values)
+        if (NameKeys(value).matches(query))
+            found << value;
+    if (found.size() == 1)
+        return rowsNamed(table, field, found.first());
+    if (found.size() > 1) {
+        found.sort();
+        throw LineupError(QStringLiteral("\"%1\" names %2 %3s: %4; give one of them")
+                              .arg(name)
+                              .arg(found.size())
+                              .arg(what, found.mid(0, 10).join(QStringLiteral(", "))
+                                             + (found.size() > 10 ? QStringLiteral(", ...") : QString())));
+    }
+    const QStringList closest = closestNames(values, name);
     throw LineupError(QStringLiteral("no %1 named \"%2\" in the save%3")
                           .arg(what, name,
                                closest.isEmpty() ? QString()

@@ -1,5 +1,7 @@
 #include "Similarity.h"
 
+#include "playertable/NameMatch.h"
+
 #include "playertable/FilterExpression.h"
 
 #include <QLocale>
@@ -219,6 +221,12 @@ std::vector<int> findPlayer(const PlayerTable &table, const QString &player)
     for (int r = 0; r < count; ++r)
         if (names.text(r).compare(text, Qt::CaseInsensitive) == 0)
             rows.push_back(r);
+    if (!rows.empty())
+        return rows;
+    // Then the one name matcher (case, accents, full width, pinyin and initials).
+    rows.resize(size_t(count));
+    std::iota(rows.begin(), rows.end(), 0);
+    NameIndex(table, field::Name).narrow(rows, NameQuery(text));
     return rows;
 }
 

@@ -78,7 +78,8 @@ QString differencesText(const PlayerTable &table, const std::vector<Difference> 
 
 // The rows a PLAYER argument names: a whole number is a UID (rows with that UID); otherwise,
 // or when no row has that UID, a name: the rows whose Name is exactly it, else those whose Name
-// matches without regard to case. Empty when none.
+// matches without regard to case, else those the one name matcher finds (NameMatch.h: accents,
+// full width, pinyin and initials). Empty when none.
 std::vector<int> findPlayer(const PlayerTable &table, const QString &player);
 
 // Fields of a similarity result table: the 70 player fields, then these.

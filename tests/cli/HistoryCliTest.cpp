@@ -169,6 +169,21 @@ TEST_F(HistoryCli, NamesAreFoundByTheOneMatcher)
     const CliRun history = kestrelCli({u"history"_s, folder->path(), u"--name"_s, initials, u"--summary"_s});
     ASSERT_EQ(history.exitCode, 0);
     EXPECT_GE(linesOf(history).size(), 2);
+
+    // The lookups of similar and lineup: exact, then without regard to case, then the matcher;
+    // one hit taken, several listed (exit 2), none answered with the closest names.
+    const CliRun byInitials = kestrelCli({u"similar"_s, season(2023), initials, u"--top"_s, u"1"_s});
+    const int sameInitials = int(linesOf(found).size()) - 1;
+    EXPECT_EQ(byInitials.exitCode, sameInitials == 1 ? 0 : 2) << byInitials.errText().toStdString();
+    const CliRun typo = kestrelCli({u"similar"_s, season(2023), u"Zlatn de Ligt"_s});
+    EXPECT_EQ(typo.exitCode, 2);
+    EXPECT_TRUE(typo.errText().contains(u"the closest: Zlatan de Ligt"_s)) << typo.errText().toStdString();
+    const CliRun clubs = kestrelCli({u"lineup"_s, season(2023), u"--club"_s, u"曼"_s});
+    EXPECT_EQ(clubs.exitCode, 2);
+    EXPECT_TRUE(clubs.errText().contains(u"曼城"_s) && clubs.errText().contains(u"曼联"_s)) << clubs.errText().toStdString();
+    const CliRun club = kestrelCli({u"lineup"_s, season(2023), u"--club"_s, u"manlian"_s, u"--columns"_s, u"Club"_s});
+    EXPECT_EQ(club.exitCode, 0) << club.errText().toStdString();
+    EXPECT_TRUE(linesOf(club).mid(1).contains(u"曼联"_s));
 }
 
 } // namespace
