@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace kestrel::bench {
@@ -67,6 +68,22 @@ inline void readWholeFile(benchmark::State &state, bool oneRequest)
         benchmark::DoNotOptimize(bytes.constData());
     }
     state.SetBytesProcessed(state.iterations() * save.bytes().size());
+}
+
+// Prints VmHWM, the peak resident size of this process image in KiB (unlike getrusage's ru_maxrss
+// it does not carry over the peak of the benchmark process that started this one); returns the
+// exit code of a --peak child.
+inline int printPeakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) {
+            std::printf("%s\n", line.mid(6).trimmed().split(' ').first().constData());
+            return 0;
+        }
+    return 1;
 }
 
 } // namespace kestrel::bench

@@ -180,16 +180,7 @@ int measurePeak(const char *what, const QStringList &paths)
             benchmark::DoNotOptimize(table->rowCount());
         }
     }
-    // VmHWM, the peak resident size of this process image (not the benchmark process's).
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) {
-            std::printf("%s\n", line.mid(6).trimmed().split(' ').first().constData());   // KiB
-            return 0;
-        }
-    return 1;
+    return kestrel::bench::printPeakResidentKiB();
 }
 
 } // namespace

@@ -117,17 +117,7 @@ int measurePeak(const char *what, const QString &earlier, const QString &later)
         progress::Progress p = progress::loadProgress(earlier, later);
         benchmark::DoNotOptimize(p.table->rowCount());
     }
-    // VmHWM, the peak resident size of this process image: unlike getrusage's ru_maxrss it does
-    // not carry over the peak of the benchmark process that started this one.
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:")) {
-            std::printf("%s\n", line.mid(6).trimmed().split(' ').first().constData());   // KiB
-            return 0;
-        }
-    return 1;
+    return kestrel::bench::printPeakResidentKiB();
 }
 
 } // namespace
