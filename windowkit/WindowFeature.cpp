@@ -171,6 +171,12 @@ void FeatureContext::exportTable(TableFormat format, const QString &fileName, Ex
     selectCurrentRecord();
 }
 
+void FeatureContext::openSave(const QString &path)
+{
+    if (m_hooks.openSave)
+        m_hooks.openSave(path);
+}
+
 void FeatureContext::showNotice(const QString &text)
 {
     additions::showWindowNotice(m_grid, text);

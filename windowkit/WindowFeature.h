@@ -51,6 +51,9 @@ public:
         // The file the browser's choice names now, found by the bytes of its name (a name that is
         // not valid UTF-8 is not reached by selectedSave's text).
         std::function<FileIdentity()> selectedSaveIdentity;
+        // Loads the save at `path` exactly as if it had been picked in the browser and 确认
+        // pressed (the browser moves to its folder with the file highlighted).
+        std::function<void(const QString &)> openSave;
     };
 
     // `grid` shows `table` (its model's rows are the table's records); dialogs and the busy
@@ -87,6 +90,8 @@ public:
     // What no export of the window writes: every save the process shows (the main window's,
     // both saves of every open progress window) and the save selected in the file browser.
     ProtectedFiles protectedSaves() const;
+    // Loads `path` as the browser and 确认 would; nothing when the window has no such hook.
+    void openSave(const QString &path);
 
     // --- the busy guard: while one lives the window repaints but takes no user input (a load,
     // sort or filter meanwhile would change the rows being written).
