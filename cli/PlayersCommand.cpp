@@ -1,5 +1,6 @@
 // kestrel-cli players SAVE: the players of a save, filtered, sorted, in the fields asked for.
 #include "Commands.h"
+#include "KeptOptions.h"
 
 namespace kestrel::cli {
 
@@ -23,14 +24,16 @@ Command playersCommand()
                      QStringLiteral("Keep the players whose name is found by TEXT: the filter's Name matches 'TEXT' "
                                     "(case, accents, full width ignored; Chinese names also by pinyin or initials), "
                                     "ANDed with --filter."),
-                     QStringLiteral("TEXT")}},
+                     QStringLiteral("TEXT")},
+                    viewOption(), shortlistOption()},
         .loadsSave = true,
         .prepare = [](const Invocation &inv) -> Run {
             const bool byName = inv.isSet(QStringLiteral("name"));
             const QString name = inv.value(QStringLiteral("name"));
-            return [byName, name](Invocation &inv) {
+            const KeptOptions kept = KeptOptions::read(inv);   // --view, --shortlist
+            return [byName, name, kept](Invocation &inv) {
                 PlayerTable &table = *inv.table;
-                QString filter = inv.filter;
+                QString filter = kept.apply(inv);
                 if (byName) {   // the one matcher, through the filter language's matches
                     const QString matches = QStringLiteral("Name matches '%1'").arg(QString(name).replace(QStringLiteral("'"), QStringLiteral("''")));
                     filter = filter.isEmpty() ? matches : QStringLiteral("(%1) and %2").arg(filter, matches);
