@@ -34,6 +34,17 @@ ProfileDialog::ProfileDialog(const PlayerTable &table, QWidget *parent) : QDialo
     setWindowTitle(QStringLiteral("球员详情"));
     setSizeGripEnabled(true);
     build();
+    for (QObject *above = parent; above; above = above->parent())
+        for (ProfileExtension *extension : above->findChildren<ProfileExtension *>(Qt::FindDirectChildrenOnly))
+            extension->extend(*this);
+}
+
+QPushButton *ProfileDialog::addButton(const QString &text)
+{
+    auto *button = new QPushButton(text, this);
+    button->setAutoDefault(false);
+    m_buttonRow->insertWidget(m_buttonRow->indexOf(copyButton), button);
+    return button;
 }
 
 void ProfileDialog::build()
@@ -100,7 +111,7 @@ void ProfileDialog::build()
 
     whole->addWidget(bandLegend(m_content));
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = m_buttonRow = new QHBoxLayout;
     previousButton = new QPushButton(QStringLiteral("◀ 上一个"), this);
     nextButton = new QPushButton(QStringLiteral("下一个 ▶"), this);
     m_step = new QLabel(this);

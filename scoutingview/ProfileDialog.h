@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,6 +40,8 @@ public:
     // The save the player comes from, shown under the facts line (hidden when empty).
     void setSaveName(const QString &name);
     QWidget *content() const { return m_content; }
+    // A button of the window's features for the shown player, before "复制" (see ProfileExtension).
+    QPushButton *addButton(const QString &text);
 
     QPushButton *previousButton = nullptr, *nextButton = nullptr, *copyButton = nullptr,
                 *pictureButton = nullptr;
@@ -65,6 +68,18 @@ private:
     QGridLayout *m_groupGrid = nullptr;
     PitchView *m_pitch = nullptr;
     QLabel *m_best = nullptr;
+    QHBoxLayout *m_buttonRow = nullptr;
+};
+
+// What a feature adds to every profile opened over a window: a child of the window (or of any
+// widget above the dialog), asked once, when a profile is made, to add its buttons (addButton).
+class ProfileExtension : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    virtual void extend(ProfileDialog &dialog) = 0;
 };
 
 } // namespace kestrel::dialogs
