@@ -3,8 +3,11 @@
 #include "OutputFile.h"
 #include "TextEncoding.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
+#include <span>
 #include <unordered_map>
 
 namespace kestrel {
@@ -96,8 +99,60 @@ inline char *putInteger(char *p, qint32 v)
     return std::to_chars(p, p + 11, v).ptr;
 }
 
+// The texts of the dates a CSV writes, each distinct day formatted once (the user's short date
+// format is by far the slowest text form, and birthdays repeat) and kept in one arena; a day is
+// found by its offset from the first day of the table's dates, or in a map when they lie too far
+// apart for a flat index.
+class DateTexts
+{
+public:
+    DateTexts(const PlayerTable &table, const ExportOptions &options, std::span<const ColumnData> dateColumns, int rows)
+        : m_table(table), m_options(options)
+    {
+        qint64 lo = std::numeric_limits<qint64>::max(), hi = std::numeric_limits<qint64>::min();
+        for (const ColumnData &c : dateColumns)
+            for (int r = 0; r < rows; ++r)
+                if (!(c.nulls && c.nulls[r])) {
+                    lo = std::min(lo, c.days[r]);
+                    hi = std::max(hi, c.days[r]);
+                }
+        if (lo <= hi && quint64(hi - lo) < kFlatDays) {
+            m_first = lo;
+            m_at.assign(size_t(hi - lo) + 1, 0);
+        }
+    }
+
+    // The written text of `day` (row `row` of field `field` holds it).
+    std::pair<const char *, qsizetype> text(qint64 day, int row, int field)
+    {
+        quint64 *slot = nullptr;
+        if (!m_at.empty() && day >= m_first && quint64(day - m_first) < m_at.size())
+            slot = &m_at[size_t(day - m_first)];
+        else
+            slot = &m_far[day];
+        if (*slot == 0) {
+            const qsizetype start = m_bytes.size();
+            appendCsvText(m_bytes, m_options.isoDates ? QDate::fromJulianDay(day).toString(Qt::ISODate)
+                                                      : m_table.valueText(row, field));
+            *slot = (quint64(start) << 16 | quint64(m_bytes.size() - start)) + 1;
+        }
+        const quint64 v = *slot - 1;
+        return {m_bytes.data() + (v >> 16), qsizetype(v & 0xFFFF)};
+    }
+
+private:
+    static constexpr quint64 kFlatDays = quint64(1) << 22;   // 11,000 years; 32 MiB at most
+
+    const PlayerTable &m_table;
+    const ExportOptions &m_options;
+    ByteSink m_bytes;
+    qint64 m_first = 0;
+    std::vector<quint64> m_at;                      // per day from m_first: (offset << 16 | size) + 1, or 0
+    std::unordered_map<qint64, quint64> m_far;      // the same, for a day off the flat index
+};
+
 // The CSV into `out`; with `put`, handed on in chunks of about a MiB as they are made, so the
-// whole text is never held twice.
+// whole text is never held twice. afterRecord runs after each record's line is in `out`.
 void csvInto(PlayerTable &table, const ExportOptions &options, ByteSink &out, const CsvChunkSink &put)
 {
     constexpr qsizetype kChunk = 1 << 20;
@@ -117,22 +172,21 @@ void csvInto(PlayerTable &table, const ExportOptions &options, ByteSink &out, co
         out.append("\r\n", 2);
     }
 
-    // Each distinct birthday is formatted once: the user's short date format is by far the
-    // slowest text form, and birthdays repeat.
-    std::unordered_map<qint64, QByteArray> dates;
-    ByteSink dateText;
     // Room for a line's separators, numbers and line end is taken once per line; a text takes
     // its own.
     const qsizetype lineRoom = qsizetype(fields.size()) * 12 + 2;
     // The columns read straight from their arrays: the rows are the table's own, so no cell
     // needs the checks of the per-cell accessors.
-    std::vector<ColumnData> columns;
-    for (int f : fields)
-        columns.push_back(table.columnData(f));
+    std::vector<ColumnData> columns, dateColumns;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        columns.push_back(table.columnData(fields[i]));
+        if (types[i] == FieldType::DateTime)
+            dateColumns.push_back(columns.back());
+    }
+    DateTexts dates(table, options, dateColumns, table.rowCount());
     auto appendLine = [&](ByteSink &sink, int row) {
         char *p = sink.room(lineRoom);
         for (size_t i = 0; i < fields.size(); ++i) {
-            const int f = fields[i];
             const ColumnData &c = columns[i];
             if (i)
                 *p++ = ',';
@@ -151,17 +205,9 @@ void csvInto(PlayerTable &table, const ExportOptions &options, ByteSink &out, co
                 p = sink.room(lineRoom);
                 break;
             case FieldType::DateTime: {
-                const qint64 day = c.days[row];
-                auto it = dates.find(day);
-                if (it == dates.end()) {
-                    dateText.clear();
-                    appendCsvText(dateText, options.isoDates ? QDate::fromJulianDay(day).toString(Qt::ISODate)
-                                                             : table.valueText(row, f));
-                    // A copy of its own size: a scratch buffer per date would hold pages each.
-                    it = dates.emplace(day, QByteArray(dateText.data(), dateText.size())).first;
-                }
+                const auto [text, size] = dates.text(c.days[row], row, fields[i]);
                 sink.advance(p);
-                sink.append(it->second.constData(), it->second.size());
+                sink.append(text, size);
                 p = sink.room(lineRoom);
                 break;
             }
@@ -172,40 +218,118 @@ void csvInto(PlayerTable &table, const ExportOptions &options, ByteSink &out, co
         sink.advance(p);
     };
 
-    SuspendedControls controls(table);
-    // The records' lines are made in row order first: the columns are then read front to back
-    // instead of in sort order, which jumps across the whole table and misses the cache on
-    // nearly every value. The walk below puts the lines in record order.
+    // The records go a block at a time. A block's cells are formatted a column at a time, the
+    // block's rows in row order: each pass reads one column front to back, where a line at a
+    // time in the sort order would jump across all the columns and miss the cache (and the TLB)
+    // on nearly every value. Then each record's line is put together from its cells and
+    // written, and afterRecord runs.
+    struct Cell
+    {
+        char bytes[15];   // the cell's bytes, or (kInArena) its offset and size in the block's texts
+        quint8 size;
+    };
+    constexpr quint8 kInArena = 0xFF;
+    // A block's cells take about 4 MiB: more rows per block read each column more densely, more
+    // cells than the cache holds cost more than that gains.
+    const size_t width = fields.size();
+    const size_t blockSize = std::clamp<size_t>((size_t(4) << 20) / (std::max<size_t>(width, 1) * sizeof(Cell)), 1024, 16384);
+    std::vector<Cell> cells(width * blockSize);   // a record's cells together: cells[j * width + i]
+    ByteSink arena;                            // the block's texts, as written
+    const auto toArena = [&](Cell &cell, qsizetype start) {
+        const qint32 at = qint32(start), size = qint32(arena.size() - start);
+        std::memcpy(cell.bytes, &at, sizeof at);
+        std::memcpy(cell.bytes + sizeof at, &size, sizeof size);
+        cell.size = kInArena;
+    };
     const std::vector<int> records = table.records();
-    std::vector<int> recordOfRow(size_t(table.rowCount()), -1);
-    for (size_t k = 0; k < records.size(); ++k)
-        recordOfRow[size_t(records[k])] = int(k);
-    // Reserved for lines of numbers: untouched address space costs nothing, while growing by
-    // copies costs a copy and fresh pages each time.
-    ByteSink byRow;
-    byRow.room(qsizetype(records.size()) * lineRoom);
-    std::vector<std::pair<qsizetype, qsizetype>> lineOf(records.size());
-    for (size_t row = 0; row < recordOfRow.size(); ++row) {
-        const int k = recordOfRow[row];
-        if (k < 0)
-            continue;
-        const qsizetype start = byRow.size();
-        appendLine(byRow, int(row));
-        lineOf[size_t(k)] = {start, byRow.size() - start};
-    }
-    recordOfRow = {};
-    if (!put)
-        out.room(byRow.size());
+    std::vector<std::pair<int, int>> blockRows;   // (row, place in the block), by row
+    size_t blockFrom = 0, blockTo = 0;
+    const auto makeBlock = [&](size_t from) {
+        blockFrom = from;
+        blockTo = std::min(records.size(), from + blockSize);
+        blockRows.clear();
+        for (size_t k = blockFrom; k < blockTo; ++k)
+            blockRows.emplace_back(records[k], int(k - blockFrom));
+        std::sort(blockRows.begin(), blockRows.end());
+        arena.clear();
+        for (size_t i = 0; i < width; ++i) {
+            const ColumnData &c = columns[i];
+            for (const auto &[row, j] : blockRows) {
+                Cell &cell = cells[size_t(j) * width + i];
+                if (c.nulls && c.nulls[row]) {
+                    cell.size = 0;
+                    continue;
+                }
+                switch (types[i]) {
+                case FieldType::Integer: cell.size = quint8(putInteger(cell.bytes, c.ints[row]) - cell.bytes); break;
+                case FieldType::Byte: cell.size = quint8(putInteger(cell.bytes, c.bytes[row]) - cell.bytes); break;
+                case FieldType::Text: {
+                    const qsizetype start = arena.size();
+                    appendCsvText(arena, c.text(row));
+                    toArena(cell, start);
+                    break;
+                }
+                case FieldType::DateTime: {
+                    const auto [text, size] = dates.text(c.days[row], row, fields[i]);
+                    if (size <= qsizetype(sizeof cell.bytes)) {
+                        std::memcpy(cell.bytes, text, size_t(size));
+                        cell.size = quint8(size);
+                    } else {
+                        const qsizetype start = arena.size();
+                        arena.append(text, size);
+                        toArena(cell, start);
+                    }
+                    break;
+                }
+                }
+            }
+        }
+    };
+    // One record's line from the block's cells.
+    const auto appendRecord = [&](size_t j) {
+        qsizetype need = qsizetype(width) * qsizetype(sizeof(Cell)) + 2;
+        for (size_t i = 0; i < width; ++i) {
+            const Cell &cell = cells[j * width + i];
+            if (cell.size == kInArena) {
+                qint32 size;
+                std::memcpy(&size, cell.bytes + sizeof(qint32), sizeof size);
+                need += size;
+            }
+        }
+        char *p = out.room(need);
+        for (size_t i = 0; i < width; ++i) {
+            const Cell &cell = cells[j * width + i];
+            if (i)
+                *p++ = ',';
+            if (cell.size == kInArena) {
+                qint32 at, size;
+                std::memcpy(&at, cell.bytes, sizeof at);
+                std::memcpy(&size, cell.bytes + sizeof at, sizeof size);
+                std::memcpy(p, arena.data() + at, size_t(size));
+                p += size;
+            } else {
+                std::memcpy(p, cell.bytes, sizeof cell.bytes);   // whole: no length-dependent copy
+                p += cell.size;
+            }
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+        out.advance(p);
+    };
 
+    SuspendedControls controls(table);
     table.first();
     while (!table.eof()) {
-        const int k = table.recNo() - 1;
-        const int row = table.rowAt(k);
+        const size_t k = size_t(table.recNo() - 1);
+        const int row = table.rowAt(int(k));
         // A handler run by afterRecord may have changed the records: such a record is made afresh.
-        if (size_t(k) < records.size() && records[size_t(k)] == row)
-            out.append(byRow.data() + lineOf[size_t(k)].first, lineOf[size_t(k)].second);
-        else
+        if (k < records.size() && records[k] == row) {
+            if (k < blockFrom || k >= blockTo)
+                makeBlock(k);
+            appendRecord(k - blockFrom);
+        } else {
             appendLine(out, row);
+        }
         if (put && out.size() >= kChunk) {
             put(out.data(), out.size());
             out.clear();
@@ -220,7 +344,6 @@ void csvInto(PlayerTable &table, const ExportOptions &options, ByteSink &out, co
         out.clear();
     }
 }
-
 
 } // namespace
 

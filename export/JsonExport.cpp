@@ -109,28 +109,41 @@ void appendJsonString(QByteArray &out, QStringView text)
     out.resize(end - out.data());
 }
 
-QByteArray jsonBytes(const PlayerTable &table, std::span<const int> fields)
+namespace {
+
+// The JSON into `out`; with `put`, handed on in chunks of about a MiB as they are made.
+// `afterRecord` (when set) runs after each record is in `out`.
+void jsonInto(const PlayerTable &table, std::span<const int> fields, const std::function<void()> &afterRecord,
+              QByteArray &out, const JsonChunkSink &put)
 {
+    constexpr qsizetype kChunk = 1 << 20;
     std::vector<QByteArray> keys;
+    std::vector<FieldDef> defs;
+    std::vector<ColumnData> columns;
     for (int f : fields) {
+        defs.push_back(table.field(f));
         QByteArray key;
-        appendJsonString(key, table.field(f).name);
+        appendJsonString(key, defs.back().name);
         keys.push_back(key + ':');
+        columns.push_back(table.columnData(f));
     }
-    const std::vector<int> &records = table.records();
+    // The records as they are now: a handler run by afterRecord may change the table's.
+    const std::vector<int> records = table.records();
     qsizetype fixed = 4;   // ",\n{" and "}"
     for (const QByteArray &key : keys)
         fixed += key.size() + 1 + 32;   // key, comma, the longest number, date or null
-    QByteArray out;
-    out.reserve(qsizetype(records.size()) * (fixed / 2) + 4);
+    if (!put)
+        out.reserve(qsizetype(records.size()) * (fixed / 2) + 4);
     out += '[';
     bool firstRecord = true;
     for (int row : records) {
         // Room for the whole record, then written through a pointer.
         qsizetype need = fixed;
-        for (int f : fields)
-            if (table.field(f).type == FieldType::Text && !table.isNull(row, f))
-                need += 6 * table.textView(row, f).size();
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const ColumnData &c = columns[k];
+            if (c.type == FieldType::Text && !(c.nulls && c.nulls[row]))
+                need += 6 * qsizetype(c.offsets[row + 1] - c.offsets[row]);
+        }
         const qsizetype start = out.size();
         out.resize(start + need);
         char *p = out.data() + start;
@@ -140,46 +153,74 @@ QByteArray jsonBytes(const PlayerTable &table, std::span<const int> fields)
         *p++ = '{';
         firstRecord = false;
         for (size_t k = 0; k < fields.size(); ++k) {
-            const int f = fields[k];
+            const ColumnData &c = columns[k];
             if (k)
                 *p++ = ',';
             std::memcpy(p, keys[k].constData(), size_t(keys[k].size()));
             p += keys[k].size();
-            if (table.isNull(row, f)) {
+            if (c.nulls && c.nulls[row]) {
                 std::memcpy(p, "null", 4);
                 p += 4;
                 continue;
             }
-            switch (table.field(f).type) {
+            switch (c.type) {
             case FieldType::Integer:
+                p = std::to_chars(p, p + 16, c.ints[row]).ptr;
+                break;
             case FieldType::Byte:
-                p = std::to_chars(p, p + 16, table.intValue(row, f)).ptr;
+                p = std::to_chars(p, p + 16, c.bytes[row]).ptr;
                 break;
             case FieldType::Text: {
-                const QStringView text = table.textView(row, f);
-                if (table.field(f).decimals > 0 && isPlainDecimal(text)) {
-                    for (QChar c : text)
-                        *p++ = char(c.unicode());
+                const QStringView text = c.text(row);
+                if (defs[k].decimals > 0 && isPlainDecimal(text)) {
+                    for (QChar ch : text)
+                        *p++ = char(ch.unicode());
                 } else {
                     p = writeJsonString(p, text);
                 }
                 break;
             }
             case FieldType::DateTime:
-                p = writeIsoDate(p, table.dateValue(row, f));
+                p = writeIsoDate(p, QDate::fromJulianDay(c.days[row]));
                 break;
             }
         }
         *p++ = '}';
         out.resize(p - out.data());
+        if (put && out.size() >= kChunk) {
+            put(out.constData(), out.size());
+            out.resize(0);
+        }
+        if (afterRecord)
+            afterRecord();
     }
     out += firstRecord ? "]\n" : "\n]\n";
+    if (put) {
+        put(out.constData(), out.size());
+        out.resize(0);
+    }
+}
+
+} // namespace
+
+QByteArray jsonBytes(const PlayerTable &table, std::span<const int> fields)
+{
+    QByteArray out;
+    jsonInto(table, fields, {}, out, {});
     return out;
 }
 
 QByteArray jsonBytes(const PlayerTable &table, const ExportOptions &options)
 {
-    return jsonBytes(table, writtenFields(table, options));
+    QByteArray out;
+    jsonInto(table, writtenFields(table, options), options.afterRecord, out, {});
+    return out;
+}
+
+void writeJson(const PlayerTable &table, const ExportOptions &options, const JsonChunkSink &put)
+{
+    QByteArray out;
+    jsonInto(table, writtenFields(table, options), options.afterRecord, out, put);
 }
 
 } // namespace kestrel

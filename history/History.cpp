@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace kestrel::history {
 
@@ -44,7 +47,7 @@ std::span<const Appearance> History::appearances(int player) const
 {
     const size_t from = size_t(m_firstAppearance.at(size_t(player)));
     const size_t to = size_t(m_firstAppearance.at(size_t(player) + 1));
-    return std::span<const Appearance>(m_appearances.data() + from, to - from);
+    return std::span<const Appearance>(m_appearances->data() + from, to - from);
 }
 
 std::vector<int> History::allPlayers() const
@@ -84,7 +87,7 @@ std::shared_ptr<const PlayerTable> History::saveTable(int save) const
     std::vector<int> sourceOf(m_store->kept.size());
     std::iota(sourceOf.begin(), sourceOf.end(), 0);
     SuspendedControls quiet(*table);
-    table->setLazyRows(s.rows, std::make_shared<StoreColumns>(m_store, save, std::vector<Appearance>{}, std::move(sourceOf)));
+    table->setLazyRows(s.rows, std::make_shared<StoreColumns>(m_store, save, nullptr, std::move(sourceOf)));
     quiet.release();
     return table;
 }
@@ -161,16 +164,32 @@ QString sameDateText(const QString &a, const QString &b, const QDate &date, Mess
                      .arg(day, a, b);
 }
 
+// The phase of reading one file: "读取存档 2/10：a.sav".
+QString readingText(const QString &path, int number, int count, MessageLanguage language)
+{
+    const QString name = QFileInfo(path).fileName();
+    return language == MessageLanguage::Chinese
+               ? QStringLiteral("读取存档 %1/%2：%3").arg(number).arg(count).arg(name.isEmpty() ? path : name)
+               : QStringLiteral("reading %1/%2: %3").arg(number).arg(count).arg(name.isEmpty() ? path : name);
+}
+
 } // namespace
 
-History loadHistory(const QStringList &paths, const HistoryOptions &options)
+History loadHistory(const QStringList &paths, const HistoryOptions &options, WorkSteps *steps)
 {
     auto store = std::make_shared<HistoryStore>(options.fields, !options.releaseSaves);
     History history;
 
     // Read every candidate once: copies are dropped before they are loaded.
     std::vector<ReadSave> read;
-    for (const Candidate &c : candidatesOf(paths)) {
+    const std::vector<Candidate> candidates = candidatesOf(paths);
+    for (size_t at = 0; at < candidates.size(); ++at) {
+        const Candidate &c = candidates[at];
+        if (steps) {   // the files read so far of all, then a stop asked meanwhile
+            steps->phase(readingText(c.path, int(at) + 1, int(candidates.size()), options.language),
+                         qint64(candidates.size()));
+            steps->stepOrStop(qint64(at));
+        }
         const QFileInfo info(c.path);
         const qint64 size = !c.path.isEmpty() && c.path != u"-" && info.isFile() ? info.size() : -1;
         if (size >= 0) {
@@ -195,6 +214,8 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options)
         // Without the tables kept, the save's table and its bytes go here.
         store->addSave(std::shared_ptr<const PlayerTable>(std::move(loaded.table)), loaded.gameDate);
     }
+    if (steps)
+        steps->stepOrStop(qint64(candidates.size()));
     if (read.empty()) {
         const QString text = options.language == MessageLanguage::Chinese ? QStringLiteral("所给的路径中没有存档")
                                                                           : QStringLiteral("no save among the paths given");
@@ -210,8 +231,8 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options)
                                read[i].gameDate);
 
     // In date order, each save against the one kept before it: the same career or left out.
-    const auto uidsOfSave = [&](int s) {
-        return progress::uidsOf(store->integerColumn(s, field::UID), store->saves[size_t(s)].rows);
+    const auto orderOfSave = [&](int s) {
+        return progress::orderByUid(progress::uidsOf(store->integerColumn(s, field::UID), store->saves[size_t(s)].rows));
     };
     const auto birthdays = [&](int s, std::vector<qint64> &days) {
         days = store->days(s, field::Brithday);
@@ -223,11 +244,11 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options)
         return d;
     };
     std::vector<const ReadSave *> kept{&read.front()};
-    std::vector<qint64> uidsBefore = uidsOfSave(read.front().store);
+    progress::UidOrder orderBefore = orderOfSave(read.front().store);
     for (size_t i = 1; i < read.size(); ++i) {
         const ReadSave &before = *kept.back(), &save = read[i];
-        std::vector<qint64> uids = uidsOfSave(save.store);
-        const progress::Matching m = progress::matchByUid(uidsBefore, uids);
+        progress::UidOrder order = orderOfSave(save.store);
+        const progress::Matching m = progress::matchByUid(orderBefore, order);
         std::vector<qint64> daysBefore, daysNow;
         const progress::CareerCheck check =
             progress::checkCareer(m.pairs, birthdays(before.store, daysBefore), store->saves[size_t(before.store)].rows,
@@ -236,10 +257,10 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options)
             history.otherCareers.push_back(OtherCareer{save.path, save.gameDate, before.path, check.sharedShare});
         } else {
             kept.push_back(&save);
-            uidsBefore = std::move(uids);
+            orderBefore = std::move(order);
         }
     }
-    uidsBefore = {};
+    orderBefore = {};
 
     // The kept saves, in date order, become the store's saves; the others go.
     std::vector<KeptSave> ordered;
@@ -249,53 +270,71 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options)
     }
     store->saves = std::move(ordered);
 
-    // Players across the kept saves: each save's rows matched by UID against every player met so
-    // far (the progress's pairing, so a player who was away comes back as himself).
-    std::vector<qint64> playerUids;
-    std::vector<std::vector<int>> playerOfRow(store->saves.size());
+    // Players across the kept saves, paired by UID as the progress of two saves pairs them: the
+    // n-th row of a UID in a save (in row order) is the n-th player of that UID, so a player who
+    // was away comes back as himself and a UID held by several rows of a save is several players,
+    // met in the order of those rows; a row without a UID is no one's. Every save's rows in UID
+    // order, merged by (UID, n, save), give the players by UID, those of one UID in the order they
+    // were met, each with his rows in date order.
+    std::vector<progress::UidOrder> orders;
+    orders.reserve(store->saves.size());
+    size_t entries = 0;
     for (size_t s = 0; s < store->saves.size(); ++s) {
-        const std::vector<qint64> rowUids = uidsOfSave(int(s));
-        const progress::Matching m = progress::matchByUid(playerUids, rowUids);
-        std::vector<int> &playerOf = playerOfRow[s];
-        playerOf.assign(rowUids.size(), -1);
-        for (const progress::RowPair &pair : m.pairs) {
-            if (pair.later < 0 || rowUids[size_t(pair.later)] == progress::kNoUid)
-                continue;   // a row without a UID (never through the load) is no one's
-            if (pair.earlier >= 0) {
-                playerOf[size_t(pair.later)] = pair.earlier;
-            } else {
-                playerOf[size_t(pair.later)] = int(playerUids.size());
-                playerUids.push_back(rowUids[size_t(pair.later)]);
-            }
+        orders.push_back(orderOfSave(int(s)));
+        entries += orders.back().uids.size();
+    }
+    struct Cursor
+    {
+        size_t at = 0;
+        int n = 0;   // the entry's place among the rows of its UID in its save
+    };
+    std::vector<Cursor> cursors(orders.size());
+    const auto after = [&](int a, int b) {   // the heap's order: the smallest (UID, n, save) on top
+        const qint64 ua = orders[size_t(a)].uids[cursors[size_t(a)].at], ub = orders[size_t(b)].uids[cursors[size_t(b)].at];
+        if (ua != ub)
+            return ua > ub;
+        if (cursors[size_t(a)].n != cursors[size_t(b)].n)
+            return cursors[size_t(a)].n > cursors[size_t(b)].n;
+        return a > b;
+    };
+    std::vector<int> heap;
+    for (int s = 0; s < int(orders.size()); ++s)
+        if (!orders[size_t(s)].uids.empty())
+            heap.push_back(s);
+    std::make_heap(heap.begin(), heap.end(), after);
+    auto appearances = std::make_shared<std::vector<Appearance>>();
+    appearances->reserve(entries);
+    int lastN = -1;
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), after);
+        const int s = heap.back();
+        const progress::UidOrder &order = orders[size_t(s)];
+        Cursor &c = cursors[size_t(s)];
+        const qint64 uid = order.uids[c.at];
+        if (history.m_uids.empty() || history.m_uids.back() != uid || lastN != c.n) {
+            if (c.n == 1)
+                ++history.repeatedUids;   // the second player with this UID
+            history.m_firstAppearance.push_back(int(appearances->size()));
+            history.m_uids.push_back(uid);
+            lastN = c.n;
+        }
+        appearances->push_back(Appearance{s, order.rows[c.at]});
+        if (++c.at < order.uids.size()) {
+            c.n = order.uids[c.at] == uid ? c.n + 1 : 0;
+            std::push_heap(heap.begin(), heap.end(), after);
+        } else {
+            heap.pop_back();
         }
     }
-
-    // Players by UID, those of one UID in the order they were met; their rows in date order.
-    std::vector<int> byUid(playerUids.size());
-    std::iota(byUid.begin(), byUid.end(), 0);
-    std::stable_sort(byUid.begin(), byUid.end(), [&](int a, int b) { return playerUids[size_t(a)] < playerUids[size_t(b)]; });
-    std::vector<int> rank(playerUids.size());
-    for (size_t i = 0; i < byUid.size(); ++i)
-        rank[size_t(byUid[i])] = int(i);
-    for (size_t i = 1; i < byUid.size(); ++i)
-        if (playerUids[size_t(byUid[i])] == playerUids[size_t(byUid[i - 1])]
-            && (i < 2 || playerUids[size_t(byUid[i - 2])] != playerUids[size_t(byUid[i])]))
-            ++history.repeatedUids;
-    history.m_uids.resize(playerUids.size());
-    for (size_t i = 0; i < byUid.size(); ++i)
-        history.m_uids[i] = playerUids[size_t(byUid[i])];
-    history.m_firstAppearance.assign(playerUids.size() + 1, 0);
-    for (const std::vector<int> &playerOf : playerOfRow)
-        for (int p : playerOf)
-            if (p >= 0)
-                ++history.m_firstAppearance[size_t(rank[size_t(p)]) + 1];
-    std::partial_sum(history.m_firstAppearance.begin(), history.m_firstAppearance.end(), history.m_firstAppearance.begin());
-    history.m_appearances.resize(size_t(history.m_firstAppearance.back()));
-    std::vector<int> next(history.m_firstAppearance.begin(), history.m_firstAppearance.end() - 1);
-    for (size_t s = 0; s < playerOfRow.size(); ++s)
-        for (size_t row = 0; row < playerOfRow[s].size(); ++row)
-            if (const int p = playerOfRow[s][row]; p >= 0)
-                history.m_appearances[size_t(next[size_t(rank[size_t(p)])]++)] = Appearance{int(s), int(row)};
+    history.m_firstAppearance.push_back(int(appearances->size()));
+    history.m_appearances = std::move(appearances);
+#ifdef __GLIBC__
+    // The saves' loads are over: their freed memory goes back to the system instead of staying in
+    // the heap between the kept values, where the tables made next could not all use it.
+    malloc_trim(0);
+#endif
+    history.m_uids.shrink_to_fit();
+    history.m_firstAppearance.shrink_to_fit();
 
     history.m_store = std::move(store);
     return history;

@@ -4,6 +4,7 @@
 #include "playertable/PlayerTable.h"
 #include "savefile/FileIdentity.h"
 #include "savefile/LoadMessages.h"
+#include "savefile/WorkSteps.h"
 
 #include <QDate>
 #include <QString>
@@ -126,13 +127,15 @@ public:
 
     // Internal: the kept values, shared with the tables made from them.
     const std::shared_ptr<const HistoryStore> &store() const { return m_store; }
+    const std::shared_ptr<const std::vector<Appearance>> &allAppearances() const { return m_appearances; }
 
 private:
-    friend History loadHistory(const QStringList &, const HistoryOptions &);
+    friend History loadHistory(const QStringList &, const HistoryOptions &, WorkSteps *);
     std::shared_ptr<const HistoryStore> m_store;
     std::vector<qint64> m_uids;               // per player
     std::vector<int> m_firstAppearance;       // per player, and one past the last
-    std::vector<Appearance> m_appearances;
+    // Every player's rows, player after player: shared with a history table of all the players.
+    std::shared_ptr<const std::vector<Appearance>> m_appearances;
 };
 
 // Why a history could not be made.
@@ -172,7 +175,10 @@ private:
 //     left out (History::otherCareers);
 //   - the kept saves' players are matched by UID.
 // Throws HistoryError(NoSave) when no path held a save.
-History loadHistory(const QStringList &paths, const HistoryOptions &options = {});
+// `steps`, when given, gets a phase per file read (its name, in the options' language, counted
+// "N/M") and is asked between files (and after the last one) whether to go on: a stop throws
+// WorkCancelled and nothing is made.
+History loadHistory(const QStringList &paths, const HistoryOptions &options = {}, WorkSteps *steps = nullptr);
 
 // Notes worth showing about a history, one line each (none when there is nothing to say): the
 // skipped files (one line naming them all with their reasons), the copies, the saves of another

@@ -159,8 +159,8 @@ std::vector<qint64> HistoryStore::days(int save, int playerField) const
     return std::vector<qint64>(c.values.begin(), c.values.end());
 }
 
-StoreColumns::StoreColumns(std::shared_ptr<const HistoryStore> store, int save, std::vector<Appearance> rows,
-                           std::vector<int> sourceOf)
+StoreColumns::StoreColumns(std::shared_ptr<const HistoryStore> store, int save,
+                           std::shared_ptr<const std::vector<Appearance>> rows, std::vector<int> sourceOf)
     : m_store(std::move(store)), m_save(save), m_rows(std::move(rows)), m_sourceOf(std::move(sourceOf))
 {
 }

@@ -85,17 +85,17 @@ inline constexpr int kDateColumn = -1;
 class StoreColumns : public ColumnSource
 {
 public:
-    StoreColumns(std::shared_ptr<const HistoryStore> store, int save, std::vector<Appearance> rows,
-                 std::vector<int> sourceOf);
+    StoreColumns(std::shared_ptr<const HistoryStore> store, int save,
+                 std::shared_ptr<const std::vector<Appearance>> rows, std::vector<int> sourceOf);
     void build(std::span<const int> fields, std::span<Column *const> columns, int rows) const override;
     bool mayHoldNull(int field) const override;
 
 private:
-    Appearance rowAt(size_t r) const { return m_save >= 0 ? Appearance{m_save, int(r)} : m_rows[r]; }
+    Appearance rowAt(size_t r) const { return m_save >= 0 ? Appearance{m_save, int(r)} : (*m_rows)[r]; }
 
     std::shared_ptr<const HistoryStore> m_store;
     int m_save;
-    std::vector<Appearance> m_rows;
+    std::shared_ptr<const std::vector<Appearance>> m_rows;
     std::vector<int> m_sourceOf;
 };
 

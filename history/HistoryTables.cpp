@@ -229,14 +229,26 @@ std::unique_ptr<PlayerTable> historyTable(const History &history, std::span<cons
     std::vector<int> sourceOf{store.column(field::UID), kDateColumn};
     for (int f : history.fields())
         sourceOf.push_back(store.column(f));
-    std::vector<Appearance> rows;
-    for (int p : players) {
-        const std::span<const Appearance> a = history.appearances(p);
-        rows.insert(rows.end(), a.begin(), a.end());
+    // Every player in his order: the history's own rows, shared; otherwise the players' rows.
+    bool everyPlayer = int(players.size()) == history.playerCount();
+    for (size_t i = 0; everyPlayer && i < players.size(); ++i)
+        everyPlayer = players[i] == int(i);
+    std::shared_ptr<const std::vector<Appearance>> rows = history.allAppearances();
+    if (!everyPlayer) {
+        auto picked = std::make_shared<std::vector<Appearance>>();
+        size_t total = 0;   // reserved at once: no copies (and no twice the room) while it grows
+        for (int p : players)
+            total += history.appearances(p).size();
+        picked->reserve(total);
+        for (int p : players) {
+            const std::span<const Appearance> a = history.appearances(p);
+            picked->insert(picked->end(), a.begin(), a.end());
+        }
+        rows = std::move(picked);
     }
     auto table = std::make_unique<PlayerTable>(historyFields(history));
     SuspendedControls quiet(*table);
-    const int count = int(rows.size());
+    const int count = rows ? int(rows->size()) : 0;
     table->setLazyRows(count, std::make_shared<StoreColumns>(history.store(), -1, std::move(rows), std::move(sourceOf)));
     quiet.release();
     return table;

@@ -1,7 +1,9 @@
 #include "Matching.h"
 
-#include <QHash>
+#include "playertable/DateText.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace kestrel::progress {
 
@@ -27,57 +29,97 @@ std::vector<qint64> uidsOf(const ColumnData &uidColumn, int rows)
     return uids;
 }
 
-Matching matchByUid(std::span<const qint64> earlierUids, std::span<const qint64> laterUids)
+UidOrder orderByUid(std::span<const qint64> uids)
 {
-    Matching m;
-    // Earlier rows chained by UID in row order: head[uid] is the first row not yet taken,
-    // nextSame[row] the next earlier row with the same UID.
-    QHash<qint64, int> head;
-    head.reserve(qsizetype(earlierUids.size()));
-    std::vector<int> nextSame(earlierUids.size(), -1);
-    QHash<qint64, int> last;
-    last.reserve(qsizetype(earlierUids.size()));
-    for (int row = 0; row < int(earlierUids.size()); ++row) {
-        const qint64 uid = earlierUids[size_t(row)];
+    UidOrder order;
+    order.rowCount = int(uids.size());
+    // Keys as unsigned numbers in the order of the signed UIDs, with their rows in row order.
+    std::vector<quint64> keys;
+    keys.reserve(uids.size());
+    order.rows.reserve(uids.size());
+    bool sorted = true;
+    for (int row = 0; row < int(uids.size()); ++row) {
+        const qint64 uid = uids[size_t(row)];
         if (uid == kNoUid)
             continue;
-        auto it = last.find(uid);
-        if (it == last.end()) {
-            head.insert(uid, row);
-            last.insert(uid, row);
-        } else {
-            if (head.value(uid) == *it)
-                ++m.earlierRepeatedUids;   // the second row with this UID
-            nextSame[size_t(*it)] = row;
-            *it = row;
+        const quint64 key = quint64(uid) ^ (quint64(1) << 63);
+        sorted = sorted && (keys.empty() || keys.back() <= key);
+        keys.push_back(key);
+        order.rows.push_back(row);
+    }
+    if (!sorted) {
+        // A stable radix sort over the bits in which the keys differ (the rows of one UID keep
+        // their order): a few passes over the arrays instead of a hash table per UID.
+        const auto [lo, hi] = std::minmax_element(keys.begin(), keys.end());
+        const quint64 low = *lo, span = *hi - *lo;
+        constexpr int kBits = 11;
+        constexpr size_t kBuckets = size_t(1) << kBits;
+        std::vector<quint64> keysOut(keys.size());
+        std::vector<int> rowsOut(keys.size());
+        std::vector<size_t> at(kBuckets);
+        for (int shift = 0; shift < 64 && (span >> shift) != 0; shift += kBits) {
+            std::fill(at.begin(), at.end(), 0);
+            for (quint64 key : keys)
+                ++at[((key - low) >> shift) & (kBuckets - 1)];
+            size_t sum = 0;
+            for (size_t &a : at)
+                sum += std::exchange(a, sum);
+            for (size_t i = 0; i < keys.size(); ++i) {
+                const size_t to = at[((keys[i] - low) >> shift) & (kBuckets - 1)]++;
+                keysOut[to] = keys[i];
+                rowsOut[to] = order.rows[i];
+            }
+            keys.swap(keysOut);
+            order.rows.swap(rowsOut);
         }
     }
-    last.clear();
+    order.uids.resize(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        order.uids[i] = qint64(keys[i] ^ (quint64(1) << 63));
+        if (i > 0 && order.uids[i] == order.uids[i - 1] && (i < 2 || order.uids[i - 2] != order.uids[i]))
+            ++order.repeatedUids;   // the second row with this UID
+    }
+    return order;
+}
 
-    std::vector<bool> taken(earlierUids.size(), false);
-    QHash<qint64, int> seenLater;
-    seenLater.reserve(qsizetype(laterUids.size()));
-    m.pairs.reserve(laterUids.size() + earlierUids.size() / 8);
-    for (int row = 0; row < int(laterUids.size()); ++row) {
-        const qint64 uid = laterUids[size_t(row)];
-        RowPair pair{row, -1};
-        if (uid != kNoUid) {
-            if (++seenLater[uid] == 2)
-                ++m.laterRepeatedUids;
-            auto it = head.find(uid);
-            if (it != head.end() && *it >= 0) {
-                pair.earlier = *it;
-                taken[size_t(*it)] = true;
-                *it = nextSame[size_t(*it)];
+Matching matchByUid(std::span<const qint64> earlierUids, std::span<const qint64> laterUids)
+{
+    return matchByUid(orderByUid(earlierUids), orderByUid(laterUids));
+}
+
+Matching matchByUid(const UidOrder &earlier, const UidOrder &later)
+{
+    Matching m;
+    m.earlierRepeatedUids = earlier.repeatedUids;
+    m.laterRepeatedUids = later.repeatedUids;
+    // Both orders side by side: the n-th row of a UID in one save pairs with its n-th in the other.
+    std::vector<int> earlierOf(size_t(later.rowCount), -1);
+    std::vector<bool> taken(size_t(earlier.rowCount), false);
+    const size_t ne = earlier.uids.size(), nl = later.uids.size();
+    for (size_t i = 0, j = 0; i < ne && j < nl;) {
+        const qint64 a = earlier.uids[i], b = later.uids[j];
+        if (a < b) {
+            ++i;
+        } else if (b < a) {
+            ++j;
+        } else {
+            for (; i < ne && j < nl && earlier.uids[i] == a && later.uids[j] == a; ++i, ++j) {
+                earlierOf[size_t(later.rows[j])] = earlier.rows[i];
+                taken[size_t(earlier.rows[i])] = true;
             }
         }
-        if (pair.earlier < 0)
+    }
+
+    m.pairs.reserve(size_t(later.rowCount) + size_t(earlier.rowCount) / 8);
+    for (int row = 0; row < later.rowCount; ++row) {
+        const int e = earlierOf[size_t(row)];
+        if (e < 0)
             ++m.added;
         else
             ++m.both;
-        m.pairs.push_back(pair);
+        m.pairs.push_back(RowPair{row, e});
     }
-    for (int row = 0; row < int(earlierUids.size()); ++row)
+    for (int row = 0; row < earlier.rowCount; ++row)
         if (!taken[size_t(row)]) {
             m.pairs.push_back(RowPair{-1, row});
             ++m.gone;
@@ -131,7 +173,8 @@ QStringList PairReport::notes() const
 QStringList PairReport::notesZh() const
 {
     QStringList out;
-    const QString earlierText = earlierDate.toString(Qt::ISODate), laterText = laterDate.toString(Qt::ISODate);
+    // The window's words: dates as its caption writes them.
+    const QString earlierText = shortDateText(earlierDate), laterText = shortDateText(laterDate);
     if (swapped)
         out << QStringLiteral("两个存档的先后顺序反了：已按 %1（较早）→ %2（较晚）比较").arg(earlierText, laterText);
     else if (earlierDate == laterDate)
@@ -158,7 +201,7 @@ QString PairReport::summary() const
 QString PairReport::summaryZh() const
 {
     return QStringLiteral("%1 → %2：两档都有 %3，新增 %4，消失 %5")
-        .arg(earlierDate.toString(Qt::ISODate), laterDate.toString(Qt::ISODate))
+        .arg(shortDateText(earlierDate), shortDateText(laterDate))
         .arg(both)
         .arg(added)
         .arg(gone);

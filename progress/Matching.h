@@ -39,11 +39,24 @@ struct Matching
 // one.
 std::vector<qint64> uidsOf(const ColumnData &uidColumn, int rows);
 
+// The rows of one save ordered by UID, the rows of one UID in row order (so the n-th entry of a
+// UID is its n-th row); the rows without a UID (kNoUid) are left out.
+struct UidOrder
+{
+    std::vector<qint64> uids;   // ascending
+    std::vector<int> rows;      // the row of each entry
+    int rowCount = 0;           // every row of the save, with or without a UID
+    int repeatedUids = 0;       // UIDs held by more than one row
+};
+UidOrder orderByUid(std::span<const qint64> uids);
+
 // Pairs the rows by UID. A UID held by several rows of one save (the game should not write
 // that, a damaged or edited save may) pairs its occurrences in row order: the first earlier row
 // with that UID continues as the first later row with it, the second as the second, and an
 // occurrence without a counterpart is new or gone. Every row of both saves appears exactly once.
 Matching matchByUid(std::span<const qint64> earlierUids, std::span<const qint64> laterUids);
+// The same from the saves' rows ordered by UID (one order can serve several pairings).
+Matching matchByUid(const UidOrder &earlier, const UidOrder &later);
 
 // Under this share of shared players (matched by UID with the same birthday, over the smaller of
 // the two saves) the pair is reported as probably not the same career.

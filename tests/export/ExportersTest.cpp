@@ -1,5 +1,6 @@
 // The CSV and BIFF writers over a player table filled directly.
 #include "export/Exporters.h"
+#include "export/JsonExport.h"
 #include "playertable/DateText.h"
 
 #include <QDir>
@@ -7,7 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 using namespace kestrel;
 using namespace Qt::StringLiterals;
@@ -338,6 +341,68 @@ TEST(CsvExport, StreamedChunksAreTheBytesInOrder)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), whole);
+}
+
+// The streaming writers run afterRecord once per record as its bytes are made: the bytes handed
+// on grow during the walk (never ahead of the records walked), and an exception from afterRecord
+// ends the export at once.
+TEST(StreamedExport, AfterRecordFollowsTheOutputAndMayStopIt)
+{
+    PlayerTable table({FieldDef{u"T"_s, FieldType::Text, 200, false}, FieldDef{u"N"_s, FieldType::Integer, 0, false}});
+    PlayerTable::RowBuilder row(table);
+    for (int r = 0; r < 20000; ++r) {
+        row.setText(0, QString(150, QChar(u'a' + r % 26)));
+        row.setInt(1, -r);
+        row.commit();
+    }
+    table.setSortText(u"N:A"_s);
+    using Write = void (*)(PlayerTable &, const ExportOptions &, const std::function<void(const char *, qsizetype)> &);
+    const std::pair<const char *, Write> writers[] = {
+        {"csv", [](PlayerTable &t, const ExportOptions &o, const std::function<void(const char *, qsizetype)> &put) {
+             writeCsv(t, o, put);
+         }},
+        {"json", [](PlayerTable &t, const ExportOptions &o, const std::function<void(const char *, qsizetype)> &put) {
+             writeJson(t, o, put);
+         }},
+    };
+    for (const auto &[name, write] : writers) {
+        SCOPED_TRACE(name);
+        qint64 handed = 0, newlines = 0;
+        std::vector<qint64> handedAt;   // the bytes handed on when afterRecord ran
+        ExportOptions options{std::vector<bool>(2, true), true, [&] {
+                                  handedAt.push_back(handed);
+                                  EXPECT_LE(newlines, qint64(handedAt.size()) + 1) << "lines ahead of the records";
+                              }};
+        const auto put = [&](const char *data, qsizetype size) {
+            handed += size;
+            newlines += std::count(data, data + size, '\n');
+        };
+        write(table, options, put);
+        ASSERT_EQ(handedAt.size(), size_t(table.recordCount()));
+        EXPECT_TRUE(std::is_sorted(handedAt.begin(), handedAt.end()));
+        EXPECT_GT(handedAt.back(), 0) << "nothing handed on before the last record";
+        EXPECT_LT(handedAt.front(), handed);
+        EXPECT_GT(std::set<qint64>(handedAt.begin(), handedAt.end()).size(), 2u);
+
+        // A stop from afterRecord: the exception comes out, nothing more is handed on.
+        int calls = 0;
+        options.afterRecord = [&] {
+            if (++calls == 10000)
+                throw std::runtime_error("stopped");
+        };
+        handed = newlines = 0;
+        qint64 handedAtStop = -1;
+        EXPECT_THROW(write(table, options,
+                           [&](const char *data, qsizetype size) {
+                               EXPECT_LT(calls, 10000);
+                               put(data, size);
+                           }),
+                     std::runtime_error);
+        handedAtStop = handed;
+        EXPECT_EQ(calls, 10000);
+        EXPECT_LE(handedAtStop, handedAt[9999]);
+        EXPECT_FALSE(table.controlsDisabled());
+    }
 }
 
 TEST(BiffExport, TitleRowRecordsByteExact)

@@ -475,3 +475,56 @@ TEST_P(HistoryTest, KeepsOnlyTheAskedFields)
     }
     EXPECT_THROW(loadHistory({a}, options({kFieldCount})), TableError);
 }
+
+namespace {
+
+// Work steps that record the phases and their steps, and stop once step `stopAt` is reported.
+class RecordedSteps : public WorkSteps
+{
+public:
+    explicit RecordedSteps(qint64 stopAt) : m_stopAt(stopAt) {}
+    void phase(const QString &text, qint64 total) override { phases << QStringLiteral("%1 of %2").arg(text).arg(total); }
+    void step(qint64 done) override
+    {
+        steps.push_back(done);
+        m_stop = m_stop || done == m_stopAt;
+    }
+    bool cancelled() const override { return m_stop; }
+
+    QStringList phases;
+    std::vector<qint64> steps;
+
+private:
+    qint64 m_stopAt;
+    bool m_stop = false;
+};
+
+} // namespace
+
+// A phase per file, the files read so far stepped between them; a stop between two files or after
+// the last one ends the history with WorkCancelled.
+TEST_P(HistoryTest, ReportsEachFileAndStopsWhenAsked)
+{
+    write("a.sav", saveBytes(0, {{1}, {2}}));
+    write("b.sav", saveBytes(1, {{2}, {1}}));
+    write("c.sav", saveBytes(2, {{1}}));
+
+    RecordedSteps all(-1);
+    const History h = loadHistory({dir.path()}, options(), &all);
+    EXPECT_EQ(h.saves.size(), 3u);
+    EXPECT_EQ(all.phases, QStringList({"reading 1/3: a.sav of 3", "reading 2/3: b.sav of 3", "reading 3/3: c.sav of 3"}));
+    EXPECT_EQ(all.steps, (std::vector<qint64>{0, 1, 2, 3}));
+
+    struct Case
+    {
+        qint64 stopAt;
+        int phasesSeen;
+    };
+    for (const Case c : {Case{1, 2}, Case{3, 3}}) {
+        SCOPED_TRACE(c.stopAt);
+        RecordedSteps stopping(c.stopAt);
+        EXPECT_THROW(loadHistory({dir.path()}, options(), &stopping), WorkCancelled);
+        EXPECT_EQ(stopping.phases.size(), c.phasesSeen);
+        EXPECT_EQ(stopping.steps.back(), c.stopAt);
+    }
+}

@@ -6,6 +6,10 @@
 #include "savefile/SaveReader.h"
 
 #include <QSet>
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <random>
 #include <gtest/gtest.h>
 
 using namespace kestrel;
@@ -57,6 +61,63 @@ TEST(Matching, RepeatedUidsPairInRowOrderAndEveryRowAppearsOnce)
     expectPairs(thrice, {{0, 0}, {1, 2}, {2, 3}, {-1, 1}, {-1, 4}});
     EXPECT_EQ(thrice.earlierRepeatedUids, 1);
     EXPECT_EQ(thrice.laterRepeatedUids, 1);
+}
+
+// Against the plain rule, pair by pair: the n-th earlier row of a UID continues as its n-th later
+// row. UIDs over the whole signed range (negative ones, neighbours, far apart, repeated) in any
+// order, so every pass of the ordering by UID counts.
+TEST(Matching, PairsAsTheRuleSaysForAnyUids)
+{
+    const auto byRule = [](const std::vector<qint64> &earlier, const std::vector<qint64> &later) {
+        std::map<qint64, std::vector<int>> rowsOf;
+        for (int row = 0; row < int(earlier.size()); ++row)
+            if (earlier[size_t(row)] != kNoUid)
+                rowsOf[earlier[size_t(row)]].push_back(row);
+        std::map<qint64, size_t> used;
+        std::vector<bool> taken(earlier.size(), false);
+        std::vector<Expected> out;
+        for (int row = 0; row < int(later.size()); ++row) {
+            int e = -1;
+            const qint64 uid = later[size_t(row)];
+            if (uid != kNoUid && used[uid] < rowsOf[uid].size()) {
+                e = rowsOf[uid][used[uid]++];
+                taken[size_t(e)] = true;
+            }
+            out.push_back({row, e});
+        }
+        for (int row = 0; row < int(earlier.size()); ++row)
+            if (!taken[size_t(row)])
+                out.push_back({-1, row});
+        return out;
+    };
+    std::mt19937_64 random(7);
+    const std::vector<qint64> pool{std::numeric_limits<qint64>::max(), kNoUid + 1, -1, 0, 1, 2, 2047, 2048, 4095,
+                                   qint64(1) << 40, -(qint64(1) << 33), 1038666, kNoUid};
+    for (int round = 0; round < 40; ++round) {
+        std::vector<qint64> earlier, later;
+        const auto draw = [&] {
+            return random() % 3 == 0 ? pool[random() % pool.size()] : qint64(random() >> (random() % 64));
+        };
+        for (int i = int(random() % 300); i > 0; --i)
+            earlier.push_back(draw());
+        for (int i = int(random() % 300); i > 0; --i)
+            later.push_back(random() % 2 && !earlier.empty() ? earlier[random() % earlier.size()] : draw());
+        if (round == 0)
+            std::sort(later.begin(), later.end());   // already in UID order
+        const Matching m = matchByUid(earlier, later);
+        expectPairs(m, byRule(earlier, later));
+        const auto repeated = [](std::vector<qint64> uids) {
+            std::sort(uids.begin(), uids.end());
+            int n = 0;
+            for (size_t i = 1; i < uids.size(); ++i)
+                n += uids[i] != kNoUid && uids[i] == uids[i - 1] && (i < 2 || uids[i - 2] != uids[i]);
+            return n;
+        };
+        EXPECT_EQ(m.earlierRepeatedUids, repeated(earlier));
+        EXPECT_EQ(m.laterRepeatedUids, repeated(later));
+        EXPECT_EQ(m.both + m.added, int(later.size()));
+        EXPECT_EQ(m.both + m.gone, int(earlier.size()));
+    }
 }
 
 TEST(Matching, PairReportNotes)
