@@ -1,4 +1,6 @@
+#include "StartUp.h"
 #include "TestAndroidunt.h"
+#include "export/CommandLine.h"
 #include "windowkit/Translations.h"
 
 #include <QApplication>
@@ -18,6 +20,16 @@ bool set(const char *name)
 
 int main(int argc, char *argv[])
 {
+    using kestrel::startup::StartRequest;
+    // --help and --version need no display.
+    const StartRequest early = kestrel::startup::parseArguments(kestrel::startup::argumentList(argc, argv));
+    if (early.kind == StartRequest::Kind::Help || early.kind == StartRequest::Kind::Version) {
+        const QString text = early.kind == StartRequest::Kind::Help
+                                 ? kestrel::startup::helpText()
+                                 : QStringLiteral("kestrel %1\n").arg(kestrel::startup::version());
+        std::fputs(text.toUtf8().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     // Without a display Qt would abort inside QApplication; say so in one line instead. Another
     // platform chosen explicitly (offscreen, vnc, eglfs...) is Qt's to judge.
     const char *platform = std::getenv("QT_QPA_PLATFORM");
@@ -29,8 +41,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     QApplication app(argc, argv);
+    // Read again without Qt's own options (-platform, -style...), which QApplication took out.
+    const StartRequest request = kestrel::startup::parseArguments(kestrel::startup::argumentList(argc, argv));
+    if (request.kind == StartRequest::Kind::UsageError) {
+        std::fprintf(stderr, "kestrel: %s\nTry 'kestrel --help' for more information.\n",
+                     request.message.toUtf8().constData());
+        return kestrel::exitcode::Usage;
+    }
     kestrel::installChineseTranslations(app);
-    TForm1 window;
-    window.show();
+    const std::unique_ptr<TForm1> window = kestrel::startup::startWindow(request);
     return app.exec();
 }
