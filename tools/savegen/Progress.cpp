@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <stdexcept>
@@ -22,6 +23,31 @@ template <size_t N>
 quint16 u16(const std::array<quint8, N> &b, size_t o) { return detail::u16At(b.data(), o); }
 
 quint8 clampByte(int v, int lo, int hi) { return quint8(std::clamp(v, lo, hi)); }
+
+// The text behind a name id of one of the index tables; empty when there is none.
+QByteArray nameText(const SaveRecipe &recipe, const QList<qint32> &index, qint32 id)
+{
+    if (id < 0 || id >= index.size())
+        return {};
+    const qint32 place = index[id];
+    return place >= 0 && place < recipe.names.size() ? recipe.names[place] : QByteArray();
+}
+
+// A name in Chinese characters (its first character a CJK ideograph).
+bool isHanName(const QByteArray &utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    return !text.isEmpty() && text.front().unicode() >= 0x3400 && text.front().unicode() <= 0x9FFF;
+}
+
+// The common-name ids by their texts (the first id of a text).
+QHash<QByteArray, qint32> commonNameIds(const SaveRecipe &recipe)
+{
+    QHash<QByteArray, qint32> ids;
+    for (qint32 id = 0; id < recipe.commonNameIndex.size(); ++id)
+        ids.insert(nameText(recipe, recipe.commonNameIndex, id), id);
+    return ids;
+}
 
 } // namespace
 
@@ -116,11 +142,34 @@ bool Career::next()
         }
     }
 
-    // Youth intake: about 4% of the players, named from names the save already holds.
+    // Youth intake: about 4% of the players, named from names the save already holds: a given
+    // name and a family name of the same script, the family name of the first person from the
+    // drawn one on that has one. A Chinese youth's name is written family name first without a
+    // space, as his common name: a family name whose name with his given one the save holds (at
+    // the latest that of the person his given name comes from).
     const int intake = std::max(1, int(later.players.size() / 25));
+    const QHash<QByteArray, qint32> commonIds = commonNameIds(later);
     for (int k = 0; k < intake && personsBefore > 0; ++k) {
-        const Person &nameFrom = later.persons[size_t(rng.range(0, int(personsBefore) - 1))];
-        const Person &surnameFrom = later.persons[size_t(rng.range(0, int(personsBefore) - 1))];
+        const Person nameFrom = later.persons[size_t(rng.range(0, int(personsBefore) - 1))];
+        const size_t drawn = size_t(rng.range(0, int(personsBefore) - 1));
+        const QByteArray given = nameText(later, later.firstNameIndex, i32(nameFrom.block, 8));
+        const bool han = isHanName(given);
+        Person surnameFrom = nameFrom;
+        qint32 common = i32(nameFrom.block, 16);
+        for (size_t n = 0; n < personsBefore; ++n) {
+            const Person &candidate = later.persons[(drawn + n) % personsBefore];
+            const QByteArray surname = nameText(later, later.secondNameIndex, i32(candidate.block, 12));
+            if (isHanName(surname) != han)
+                continue;
+            if (han) {
+                const auto it = commonIds.constFind(surname + given);
+                if (it == commonIds.cend())
+                    continue;
+                common = *it;
+            }
+            surnameFrom = candidate;
+            break;
+        }
         Person youth;
         m_nextUid += rng.range(1, 40);
         const int age = rng.range(14, 16);   // 15 to 17 at the game date
@@ -130,6 +179,8 @@ bool Career::next()
             .birth(quint16(year - age - 1), quint16(rng.range(0, 364)))
             .nationId(u16(nameFrom.block, 24))
             .clubId(clubCount > 0 ? rng.range(0, clubCount - 1) : -1);
+        if (han)
+            youth.commonNameId(common);
         youth.personality(makePersonality(rng));
         youth.playerIndex(qint32(later.players.size()));
         const Player player = makePlayer(rng, age + 1);

@@ -216,8 +216,11 @@ SaveRecipe buildWorld(const WorldConfig &cfg)
             const QByteArray &surname = rng.pick(cfg.chineseSurnames);
             const QByteArray &given = rng.pick(cfg.chineseGiven);
             p.firstNameId(book.first(given)).secondNameId(book.second(surname));
-            if (rng.chance(0.9))
-                p.commonNameId(book.common(surname + given));
+            // Written family name first, without a space ("林一帆"), as Chinese names are: the
+            // common name, always. The draw that once left a tenth without one stays, so that
+            // everything drawn after it comes out as before.
+            (void)rng.chance(0.9);
+            p.commonNameId(book.common(surname + given));
         } else {
             p.firstNameId(book.first(rng.pick(cfg.europeanFirst)))
                 .secondNameId(book.second(rng.pick(cfg.europeanSurnames)));
