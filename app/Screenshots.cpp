@@ -4,6 +4,9 @@
 #include "TestAndroidunt.h"
 #include "export/WriteTable.h"
 #include "exportview/WriteReporting.h"
+#include "historyview/HistoryWindow.h"
+#include "keepview/KeepFeature.h"
+#include "keepview/ShortlistWindow.h"
 #include "lineupview/ClubsDialog.h"
 #include "lineupview/LineupActions.h"
 #include "lineupview/LineupDialog.h"
@@ -14,12 +17,15 @@
 #include "scoutingview/ProfileDialog.h"
 #include "scoutingview/ScoutingActions.h"
 #include "similarview/SimilarDialog.h"
+#include "windowkit/LongWork.h"
 #include "windowkit/Translations.h"
 #include <QLineEdit>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 
@@ -56,6 +62,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString outDir = QDir(QString::fromLocal8Bit(argv[3])).absolutePath();
+    // What the window keeps (recent saves, the shortlist) goes to a config folder of its own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     if (!QDir::setCurrent(QString::fromLocal8Bit(argv[1]))) {
         err << "cannot enter " << argv[1] << "\n";
         return 1;
@@ -133,6 +142,12 @@ int main(int argc, char *argv[])
     if (!save(&window, QStringLiteral("empty-result")))
         return 1;
     window.clearFreeFilter();
+    // The find bar (Ctrl+K) narrowing the grid to the names a pinyin finds, as it is typed.
+    window.FindBar1->openBar();
+    window.FindBar1->edit()->setText(QStringLiteral("wang"));
+    if (!save(&window, QStringLiteral("find")))
+        return 1;
+    window.FindBar1->closeBar();
     // Players like the best one (young candidates), his club's best eleven, the clubs table:
     // written through export/ as the windows' own pictures are.
     auto shootThrough = [&](QWidget *dialog, const QString &name) {
@@ -183,6 +198,88 @@ int main(int argc, char *argv[])
             return 1;
         }
         delete progress;
+    }
+    // The progress dialog of a load of SAVE, at once rather than after half a second, caught
+    // past half of its rows.
+    {
+        bool shot = false;
+        kestrel::LongWorkTiming timing;
+        timing.showAfter = 0;
+        timing.refreshEvery = 0;   // every step shown: the picture has the step it was taken at
+        timing.stepped = [&](const QString &phase, qint64 done, qint64 total) {
+            QWidget *dialog = kestrel::longWorkDialog();
+            if (shot || !dialog || phase != QStringLiteral("检查球员") || done * 2 < total)
+                return;
+            shot = true;
+            settle();
+            if (!writePicture(*dialog, outDir + QStringLiteral("/progress-dialog.png")))
+                err << "cannot write the progress dialog's picture\n";
+        };
+        const kestrel::LongWorkTimingScope scope(timing);
+        window.ROKClick(nullptr);
+        if (!shot) {
+            err << "the load showed no progress dialog past half of its rows\n";
+            return 1;
+        }
+    }
+    // The career window over SAVE and the seasons of its career in DIR (STEM-yyyy-MM-dd.sav, as
+    // savegen career names them): the first of the 进步榜 who changed club, else its first.
+    {
+        const QString save = QString::fromLocal8Bit(argv[2]);
+        const QString stem = QFileInfo(save).completeBaseName();
+        QStringList career{save};
+        for (const QFileInfo &f : QDir(QStringLiteral(".")).entryInfoList({stem + QStringLiteral("-*.sav")}, QDir::Files, QDir::Name))
+            if (QDate::fromString(f.completeBaseName().mid(stem.size() + 1), Qt::ISODate).isValid())
+                career << f.fileName();
+        auto *history = new kestrel::historyview::HistoryWindow([] { return kestrel::ProtectedSaves::current(); });
+        if (!history->load(career)) {
+            err << "the career of " << save << " did not load\n";
+            return 1;
+        }
+        const kestrel::PlayerTable &ranking = *history->ranking();
+        qint64 shown = -1;
+        for (int r = 0; r < ranking.recordCount() && shown < 0; ++r) {
+            const qint64 uid = ranking.intValue(ranking.rowAt(r), kestrel::history::sfield::UID);
+            if (history->showPlayer(uid) && !history->chartData().changes.empty())
+                shown = uid;
+        }
+        if (shown < 0 && ranking.recordCount() > 0)
+            history->showPlayer(ranking.intValue(ranking.rowAt(0), kestrel::history::sfield::UID));
+        history->resize(1000, 720);
+        history->show();
+        settle();
+        if (!writePicture(*history, outDir + QStringLiteral("/history.png"))) {
+            err << "cannot write the career picture\n";
+            return 1;
+        }
+        delete history;
+    }
+    // The shortlist: the ten best under 21 of SAVE marked there, seen a season on (the career's
+    // next save in DIR, when it holds one).
+    {
+        auto &context = window.featureContext();
+        auto *keep = window.windowFeatures().find<kestrel::keepview::KeepFeature>();
+        window.setFreeFilter(QStringLiteral("Age <= 20"));
+        std::vector<int> records;
+        for (int r = 0; r < std::min(10, window.FDMemTable1.recordCount()); ++r)
+            records.push_back(r);
+        keep->addToShortlist(context, records);
+        window.clearFreeFilter();
+        const QString stem = QFileInfo(QString::fromLocal8Bit(argv[2])).completeBaseName();
+        const QFileInfoList seasons = QDir(QStringLiteral(".")).entryInfoList({stem + QStringLiteral("-*.sav")}, QDir::Files, QDir::Name);
+        if (!seasons.isEmpty()) {
+            const QList<QListWidgetItem *> next = window.LVList->findItems(seasons.front().fileName(), Qt::MatchExactly);
+            if (!next.isEmpty()) {
+                emit window.LVList->itemClicked(next.first());
+                emit window.ROK->clicked();
+                settle();
+            }
+        }
+        auto *list = keep->openShortlist(context);
+        list->resize(900, 420);
+        if (!save(list, QStringLiteral("shortlist")))
+            return 1;
+        list->close();
     }
     return 0;
 }

@@ -1,15 +1,19 @@
 #include "TestAndroidunt.h"
 
 #include "Features.h"
+#include "OpenSave.h"
 #include "WindowAids.h"
 #include "export/Exporters.h"
 #include "export/WriteTable.h"
+#include "exportview/ExportActions.h"
+#include "keepview/KeepFeature.h"
 #include "playertable/DateText.h"
 #include "playertable/LoadPath.h"
 #include "savefile/LoadMessages.h"
 #include "scouting/FreeFilter.h"
 #include "windowkit/BrowsePath.h"
 #include "windowkit/ErrorBox.h"
+#include "windowkit/LongWork.h"
 
 #include <QApplication>
 #include <QDir>
@@ -289,6 +293,8 @@ void TForm1::createForm()
     resultLayout->addWidget(FreeFilterButton);
     Grid1 = named(new QTableView(TabItem2), QStringLiteral("Grid1"));
     page2->addWidget(Rectangle1);
+    FindBar1 = named(new kestrel::FindBar(TabItem2), QStringLiteral("FindBar1"));   // hidden: no room taken
+    page2->addWidget(FindBar1);
     page2->addWidget(Grid1, 1);
 
     BindSourceDB1 = new kestrel::GridModel(FDMemTable1, this);
@@ -370,6 +376,8 @@ void TForm1::buildFeatureContext()
             return kestrel::FileIdentity{};
         return kestrel::FileIdentity{quint64(info.st_dev), quint64(info.st_ino), true};
     };
+    // As if picked in the browser and 确认 pressed: the one way a save opens from elsewhere.
+    hooks.openSave = [this](const QString &path) { kestrel::additions::openSave(*this, path); };
     m_featureContext = std::make_unique<kestrel::FeatureContext>(FDMemTable1, *Grid1, *this, std::move(hooks));
     connect(this, &TForm1::saveLoaded, m_featureContext.get(), &kestrel::FeatureContext::saveLoaded);
 }
@@ -380,6 +388,12 @@ void TForm1::installAdditions()
 {
     m_features = std::make_unique<kestrel::WindowFeatures>(*m_featureContext);
     kestrel::registerWindowFeatures(*m_features);
+    // A saved view shows its columns through the column chooser, which keeps them across loads.
+    if (auto *keep = m_features->find<kestrel::keepview::KeepFeature>())
+        keep->setShowColumn([this](int column, bool shown) {
+            if ((m_chooser->shownFlag(column) == 0) != shown)
+                m_chooser->toggle(ListView1->item(column));
+        });
 
     Grid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Grid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -389,6 +403,23 @@ void TForm1::installAdditions()
             menu.exec(Grid1->viewport()->mapToGlobal(pos));
     });
     kestrel::additions::installWindowAids(*this);
+
+    // The find bar: Ctrl+K from any tab shows the grid with the bar; each keystroke narrows the
+    // records by name after the filters, so the result line counts what the grid shows.
+    m_find = new kestrel::TableFind(*FindBar1, FDMemTable1, kestrel::field::Name, this);
+    FindBar1->setFocusTarget(Grid1);
+    FindBar1->openOnKeys(*this, [this] { TabControl1->setCurrentWidget(TabItem2); });
+    connect(m_find, &kestrel::TableFind::recordsChanged, this, [this] {
+        handle([this] {
+            showResultLine();
+            selectCurrentRecord();
+            if (FDMemTable1.recNo() > 1)
+                Grid1->scrollTo(Grid1->currentIndex(), QAbstractItemView::PositionAtCenter);
+            else
+                Grid1->scrollToTop();
+        });
+    });
+    connect(this, &TForm1::saveLoaded, this, [] { kestrel::warmNameMatcher(); });
 }
 
 void TForm1::connectHandlers()
@@ -547,7 +578,8 @@ void TForm1::LVListItemClick(QObject *, QListWidgetItem *Item)
         const QString reason = Item->data(kUnloadableRole).toString();
         if (!reason.isEmpty()) {
             LVList->clearSelection();   // not chosen: the confirm button still loads the earlier choice
-            throw std::runtime_error(QStringLiteral("%1\n%2").arg(reason, kestrel::joinPath(module.browseDirectory, Item->text())).toStdString());
+            throw std::runtime_error(
+                kestrel::messageNamingFile(reason, kestrel::joinPath(module.browseDirectory, Item->text())).toStdString());
         }
         module.selectedSavePath = kestrel::joinPath(module.browseDirectory, Item->text());
         module.selectedSaveBytes = path;
@@ -600,7 +632,7 @@ void TForm1::reportLoadFailure(const QString &summary, const QString &detail)
     QString message = QStringLiteral("存档没有完整加载。\n%1").arg(summary);
     if (!detail.isEmpty() && detail != summary)
         message += QStringLiteral("\n\n") + detail;
-    kestrel::showErrorBox(this, message);
+    kestrel::showErrorBox(this, message, testAndroidunt().selectedSavePath);
 }
 
 // --- load
@@ -608,45 +640,69 @@ void TForm1::reportLoadFailure(const QString &summary, const QString &detail)
 void TForm1::LoadDb()
 {
     TestAndroiduntState &module = testAndroidunt();
-    kestrel::LoadHooks hooks;
-    // The caption takes the new game date only once the table is replaced: a load that stops
-    // before its first row leaves caption, grid, result line and game date of the previous save.
+    // The load goes into a save, a table and a run log of its own, under the progress dialog;
+    // the window takes them over only when the load has ended. Stopped by the file, it ends as
+    // ever: a load that stops before its first row leaves caption, grid, result line and game
+    // date of the previous save, one that stops later shows the rows read so far. Stopped by
+    // 取消, it leaves everything as it was: rows, sort, filters, caption and run log.
     const QDate previousDate = module.save.gameDate;
+    kestrel::SaveData save;
+    save.gameDate = previousDate;
+    kestrel::PlayerTable table(FDMemTable1.fields());
+    kestrel::RunLog log = module.runLog.aside();
+    kestrel::LoadHooks hooks;
     QString caption;
     bool recreated = false;
     hooks.gameDateSet = [&caption](const QDate &date) {
         caption = QStringLiteral("Kestrel %1").arg(kestrel::shortDateText(date));
     };
-    hooks.beforeRecreate = [&] {
-        recreated = true;
+    hooks.beforeRecreate = [&recreated] { recreated = true; };
+    const QByteArray fileName = module.selectedSaveName();
+    bool loaded = false;
+    std::exception_ptr failure;
+    const kestrel::WorkEnd end = kestrel::runLongWork(*this, QStringLiteral("载入存档"), [&](kestrel::WorkSteps &steps) {
+        hooks.steps = &steps;
+        try {
+            loaded = kestrel::loadPlayers(fileName, save, table, log, hooks);
+        } catch (const kestrel::WorkCancelled &) {
+            throw;
+        } catch (...) {
+            failure = std::current_exception();
+            return;
+        }
+        // The last moment to stop: nothing of the window has changed yet.
+        steps.phase(QStringLiteral("显示球员"));
+        steps.stepOrStop(0);
+    });
+    if (end == kestrel::WorkEnd::Cancelled) {
+        kestrel::showCancelled(*Grid1, QStringLiteral("没有载入 %1").arg(kestrel::namePart(module.selectedSavePath)));
+        return;
+    }
+    if (!loaded && !failure)
+        return;   // no file chosen: nothing happened
+    module.runLog.adopt(log);
+    module.save = std::move(save);
+    if (recreated) {
         if (!caption.isEmpty())
             setWindowTitle(caption);
+        // The grid's columns are regenerated from the new table, also when the row phase
+        // stopped early.
         BindSourceDB1->beginRegenerate();
-    };
-    bool loaded = false;
-    try {
-        // The grid's columns are regenerated from the re-created table, also when the row
-        // phase stops early.
-        struct EndRegenerate
-        {
-            kestrel::GridModel *model;
-            ~EndRegenerate() { model->endRegenerate(); }
-        } endRegenerate{BindSourceDB1};
-        loaded = kestrel::loadPlayers(module.selectedSaveName(), module.save, FDMemTable1, module.runLog, hooks);
-    } catch (...) {
-        if (!recreated)
-            module.save.gameDate = previousDate;
-        else   // the grid shows part of this file now: protected too, the previous save still
+        FDMemTable1.swapContents(table);
+        BindSourceDB1->endRegenerate();
+    } else {
+        module.save.gameDate = previousDate;
+    }
+    if (failure) {
+        if (recreated)   // the grid shows part of this file now: protected too, the previous save still
             module.shownSaves.push_back(kestrel::ProtectedSaves::protect(module.selectedSavePath, module.save.source));
-        throw;
+        std::rethrow_exception(failure);
     }
-    if (loaded) {
-        module.shownSaves.clear();
-        module.shownSaves.push_back(kestrel::ProtectedSaves::protect(module.selectedSavePath, module.save.source));
-        module.loadedSavePath = module.selectedSavePath;
-        module.loadedSaveSource = module.save.source;
-        completeLoad();
-    }
+    module.shownSaves.clear();
+    module.shownSaves.push_back(kestrel::ProtectedSaves::protect(module.selectedSavePath, module.save.source));
+    module.loadedSavePath = module.selectedSavePath;
+    module.loadedSaveSource = module.save.source;
+    completeLoad();
 }
 
 void TForm1::completeLoad()
@@ -832,7 +888,11 @@ void TForm1::selectCurrentRecord()
 
 void TForm1::Button3Click(QObject *)
 {
-    ExportCVXFile(testAndroidunt().browseDirectory + QStringLiteral("/alldata.csv"), true);
+    const QString fileName = testAndroidunt().browseDirectory + QStringLiteral("/alldata.csv");
+    // Written as ever; then told as the context menu's exports tell theirs (cancelled, the export
+    // has said so itself).
+    if (ExportCVXFile(fileName, true) == kestrel::WorkEnd::Done)
+        kestrel::additions::noticeExported(*m_featureContext, FDMemTable1.recordCount(), fileName);
 }
 
 namespace {
@@ -849,9 +909,9 @@ kestrel::ExportOptions exportOptions(const QTableView *grid, int fields, bool wr
 
 } // namespace
 
-void TForm1::ExportCVXFile(const QString &FileName, bool bWriteTitle)
+kestrel::WorkEnd TForm1::ExportCVXFile(const QString &FileName, bool bWriteTitle)
 {
-    exportTable(kestrel::TableFormat::Csv, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
+    return exportTable(kestrel::TableFormat::Csv, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
 }
 
 void TForm1::ExportExcelFile(const QString &FileName, bool bWriteTitle)
@@ -859,8 +919,8 @@ void TForm1::ExportExcelFile(const QString &FileName, bool bWriteTitle)
     exportTable(kestrel::TableFormat::Xls, FileName, exportOptions(Grid1, FDMemTable1.fieldCount(), bWriteTitle));
 }
 
-void TForm1::exportTable(kestrel::TableFormat format, const QString &FileName, kestrel::ExportOptions options,
-                         kestrel::PlayerTable *source)
+kestrel::WorkEnd TForm1::exportTable(kestrel::TableFormat format, const QString &FileName, kestrel::ExportOptions options,
+                                     kestrel::PlayerTable *source)
 {
-    m_featureContext->exportTable(format, FileName, std::move(options), source);
+    return m_featureContext->exportTable(format, FileName, std::move(options), source);
 }

@@ -7,6 +7,7 @@
 #include "savefile/SaveData.h"
 #include "search/ColumnChooser.h"
 #include "search/FilterPanel.h"
+#include "search/FindBar.h"
 #include "search/GridModel.h"
 #include "search/ImageBox.h"
 #include "windowkit/ClickFrame.h"
@@ -77,6 +78,8 @@ public:
     QFrame *Rectangle1 = nullptr;
     QLabel *GridResultText = nullptr;
     QTableView *Grid1 = nullptr;
+    // the find bar above the grid (Ctrl+K), hidden until opened: narrows the records by name
+    kestrel::FindBar *FindBar1 = nullptr;
     // display tab
     QListWidget *ListView1 = nullptr;
     kestrel::ImageBox *CheckImage = nullptr, *UnCheckImage = nullptr;
@@ -116,13 +119,14 @@ public:
     // --- published methods
     void UpDataFileList();
     void LoadDb();
-    void ExportCVXFile(const QString &FileName, bool bWriteTitle);
+    kestrel::WorkEnd ExportCVXFile(const QString &FileName, bool bWriteTitle);
     void ExportExcelFile(const QString &FileName, bool bWriteTitle);
     // Both: the grid's shown columns of its records (or of `source`) in `format` through the
     // feature context's exportTable, the one way the window writes a table (the context menu's
     // exports use it too): never over a protected save, the window kept from user input meanwhile.
-    void exportTable(kestrel::TableFormat format, const QString &FileName, kestrel::ExportOptions options,
-                     kestrel::PlayerTable *source = nullptr);
+    // Cancelled (LongWork.h), nothing is written and the notice says so.
+    kestrel::WorkEnd exportTable(kestrel::TableFormat format, const QString &FileName, kestrel::ExportOptions options,
+                                 kestrel::PlayerTable *source = nullptr);
     int LevelMinRating(int level) const;
 
     // --- event handlers
@@ -164,6 +168,7 @@ private:
     QString m_loadedSave;
     std::unique_ptr<kestrel::FeatureContext> m_featureContext;
     std::unique_ptr<kestrel::WindowFeatures> m_features;
+    kestrel::TableFind *m_find = nullptr;
 };
 
 // The one window of the program; set while it exists.

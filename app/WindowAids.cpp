@@ -6,7 +6,9 @@
 // child of the window.
 #include "WindowAids.h"
 
+#include "OpenSave.h"
 #include "TestAndroidunt.h"
+#include "WindowKeys.h"
 #include "playertable/PanelFilter.h"
 #include "scouting/Profile.h"
 
@@ -31,7 +33,7 @@ QString rangeText(const QString &title, qint32 low, qint32 high)
 
 } // namespace
 
-QStringList filtersInForce(const PanelSettings &panel, const QString &freeFilter)
+QStringList filtersInForce(const PanelSettings &panel, const QString &freeFilter, const QString &found)
 {
     QStringList lines;
     lines << QStringLiteral("%1 · %2 · %3")
@@ -57,6 +59,8 @@ QStringList filtersInForce(const PanelSettings &panel, const QString &freeFilter
         lines << ratings.join(QStringLiteral(" · "));
     if (!freeFilter.trimmed().isEmpty())
         lines << QStringLiteral("高级筛选: %1").arg(freeFilter.simplified());
+    if (!found.trimmed().isEmpty())
+        lines << QStringLiteral("查找姓名: %1").arg(found.simplified());
     return lines;
 }
 
@@ -151,11 +155,14 @@ void installMarkerTips(TForm1 &form)
     form.RFootImage->setToolTip(markers[15]->toolTip());
 }
 
-// --- "没有符合条件的球员" and the filters in force, over an empty grid once a save is loaded.
+// --- "没有符合条件的球员" and the filters in force, over an empty grid once a save is loaded. The
+// text is the grid's sibling laid over its cells, not its child: a table view shows assistive
+// technology only its cells, a sibling is read like any label of the window.
 class EmptyResult : public QObject
 {
 public:
-    explicit EmptyResult(TForm1 &form) : QObject(&form), m_form(form), m_label(new QLabel(form.Grid1))
+    explicit EmptyResult(TForm1 &form)
+        : QObject(&form), m_form(form), m_label(new QLabel(form.Grid1->parentWidget()))
     {
         setObjectName(QStringLiteral("EmptyResult"));
         m_label->setObjectName(QStringLiteral("EmptyResultText"));
@@ -165,6 +172,7 @@ public:
         m_label->setStyleSheet(QStringLiteral("QLabel { color: #555555; background: transparent; padding: 12px; }"));
         m_label->hide();
         form.Grid1->installEventFilter(this);
+        form.Grid1->viewport()->installEventFilter(this);   // resized after the grid itself
         QAbstractItemModel *model = form.Grid1->model();
         auto update = [this] { updateText(); };
         connect(model, &QAbstractItemModel::modelReset, this, update);
@@ -179,7 +187,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_form.Grid1 && event->type() == QEvent::Resize)
+        if ((watched == m_form.Grid1 || watched == m_form.Grid1->viewport())
+            && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
             place();
         return false;
     }
@@ -192,7 +201,7 @@ private:
             return;
         }
         const QString text = QStringLiteral("没有符合条件的球员\n\n筛选条件:\n%1")
-                                 .arg(filtersInForce(m_form.panelSettings(), m_form.freeFilter()).join(u'\n'));
+                                 .arg(filtersInForce(m_form.panelSettings(), m_form.freeFilter(), m_form.FindBar1->text()).join(u'\n'));
         m_label->setText(text);
         m_label->setAccessibleName(QStringLiteral("没有符合条件的球员"));
         m_label->setAccessibleDescription(text);
@@ -201,7 +210,12 @@ private:
         m_label->raise();
     }
 
-    void place() { m_label->setGeometry(m_form.Grid1->viewport()->geometry().adjusted(8, 8, -8, -8)); }
+    // Over the grid's cells, in the coordinates of the parent the two share.
+    void place()
+    {
+        m_label->setGeometry(
+            m_form.Grid1->viewport()->geometry().translated(m_form.Grid1->pos()).adjusted(8, 8, -8, -8));
+    }
 
     TForm1 &m_form;
     QLabel *m_label;
@@ -376,6 +390,9 @@ void installWindowAids(TForm1 &form)
     installBrowserWatch(form);
     installWideColumns(form);
     installLoadedFileTips(form);
+    installSaveDrop(form);
+    installContextMenuKeys(form);
+    installShortcutsDialog(form);
 }
 
 } // namespace kestrel::additions

@@ -16,8 +16,8 @@ void installWindowAids(TForm1 &form);
 // The window's aids that tests reach without the window.
 
 // The filters in force in words, one line each: the three ranges, the keywords, the pitch
-// markers above grey, the free filter. Shown over an empty grid.
-QStringList filtersInForce(const PanelSettings &panel, const QString &freeFilter);
+// markers above grey, the free filter, the find bar's text. Shown over an empty grid.
+QStringList filtersInForce(const PanelSettings &panel, const QString &freeFilter, const QString &found = {});
 
 // The widths of the grid's text columns in a window `extra` pixels wider than its own: each
 // column's base width plus a share of the extra in proportion to what it lacks of its content

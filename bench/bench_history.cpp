@@ -9,12 +9,19 @@
 //       then every column of the history table built, as its export builds them) or
 //       history-summary (history, then the summary table built)
 //
+// With the career window's room (historyview/) in the tree, also what that window does to show
+// one player's chart over the ten saves and its 进步榜, over this career and over ten seasons of
+// the demo career (/tmp/kestrel-bench-history-demo).
+//
 // The ten saves are written once into /tmp/kestrel-bench-history and reused while the first one
 // is still the large save savegen writes.
 
 #include "LargeSave.h"
 #include "Progress.h"
 #include "history/History.h"
+#ifdef KESTREL_BENCH_CAREER_WINDOW
+#include "historyview/CareerData.h"
+#endif
 #include "progress/ProgressTable.h"
 
 #include <benchmark/benchmark.h>
@@ -122,6 +129,70 @@ void BM_HistoryTables(benchmark::State &state)
     }
 }
 BENCHMARK(BM_HistoryTables)->Unit(benchmark::kMillisecond);
+
+#ifdef KESTREL_BENCH_CAREER_WINDOW   // a tree with the career window (historyview/)
+// Ten seasons of the demo career (savegen demo and nine seasons after it), in
+// /tmp/kestrel-bench-history-demo: the size of career the window is mostly opened on.
+const QStringList &demoCareer()
+{
+    static const QStringList paths = [] {
+        const QDir dir(QStringLiteral("/tmp/kestrel-bench-history-demo"));
+        QStringList out;
+        for (int s = 0; s < kSeasons; ++s)
+            out << dir.filePath(QStringLiteral("season-%1.sav").arg(s));
+        const QString complete = dir.filePath(QStringLiteral("complete"));
+        if (QFile::exists(complete))
+            return out;
+        QDir().mkpath(dir.path());
+        savegen::SaveRecipe recipe = savegen::demoRecipe();
+        for (int s = 0; s < kSeasons; ++s) {
+            if (s > 0)
+                recipe = savegen::progressRecipe(recipe, 1, quint32(s));
+            if (!savegen::writeFile(out[s], savegen::writeSave(recipe)))
+                std::abort();
+        }
+        if (!savegen::writeFile(complete, QByteArray("ten seasons\n")))
+            std::abort();
+        return out;
+    }();
+    return paths;
+}
+
+// What the career window does to show one player's chart over ten saves, without drawing: the
+// history with the window's options, his chart data, his season table with its changes. Then,
+// apart, the 进步榜 the window makes when its tab is first shown. Arg 0: the demo career (3,000
+// players a save); 1: the large save's (100k).
+const QStringList &careerOf(const benchmark::State &state)
+{
+    return state.range(0) ? Career::get().paths : demoCareer();
+}
+
+void BM_CareerWindowOfOnePlayer(benchmark::State &state)
+{
+    const QStringList &paths = careerOf(state);
+    for (auto _ : state) {
+        const history::History h = history::loadHistory(paths, historyview::careerOptions());
+        const int player = h.playerCount() / 2;
+        const historyview::CareerChartData chart = historyview::careerChartData(h, player);
+        const std::unique_ptr<PlayerTable> seasons = historyview::seasonTable(h, player);
+        const auto changes = historyview::seasonChanges(*seasons);
+        benchmark::DoNotOptimize(chart.runs.size() + changes.size());
+        state.counters["players"] = h.playerCount();
+        state.counters["saves"] = double(h.saves.size());
+    }
+}
+BENCHMARK(BM_CareerWindowOfOnePlayer)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CareerRanking(benchmark::State &state)
+{
+    const history::History h = history::loadHistory(careerOf(state), historyview::careerOptions());
+    for (auto _ : state) {
+        const std::unique_ptr<PlayerTable> ranking = historyview::rankingTable(h);
+        benchmark::DoNotOptimize(ranking->recordCount());
+    }
+}
+BENCHMARK(BM_CareerRanking)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#endif
 
 // Peak resident memory of a fresh process doing one thing, in MiB (-1 when it failed).
 double peakMiB(const char *what)

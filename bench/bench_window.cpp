@@ -4,18 +4,22 @@
 // Run with QT_QPA_PLATFORM=offscreen (scripts/bench sets it).
 
 #include "LargeSave.h"
+#include "StartUp.h"
 #include "TestAndroidunt.h"
+#include "windowkit/LongWork.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTableView>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -72,6 +76,62 @@ void BM_WindowConfirmToPaintedGrid(benchmark::State &state)
     state.counters["records"] = records;
 }
 BENCHMARK(BM_WindowConfirmToPaintedGrid)->Unit(benchmark::kMillisecond);
+
+// 取消 in the middle of a load of the large save (halfway through its persons), over the same
+// window showing that save: the time from the click to the window usable again (the load
+// unwound, the previous rows, sort and caption left, the notice shown, events processed). The
+// click itself is taken between two steps, at most LongWorkTiming::refreshEvery after it is made.
+void BM_WindowCancelToUsable(benchmark::State &state)
+{
+    auto window = std::make_unique<TForm1>();
+    window->resize(1024, 700);
+    window->show();
+    QApplication::processEvents();
+    testAndroidunt().selectedSavePath = LargeSave::get().path();
+    window->ROKClick(nullptr);
+    std::chrono::steady_clock::time_point clicked;
+    kestrel::LongWorkTiming timing;
+    timing.showAfter = 0;
+    timing.stepped = [&](const QString &phase, qint64 done, qint64 total) {
+        QWidget *dialog = kestrel::longWorkDialog();
+        if (!dialog || phase != QStringLiteral("检查球员") || done * 2 < total || !dialog->isEnabled())
+            return;
+        if (auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("LongWorkCancel")); cancel && cancel->isEnabled()) {
+            clicked = std::chrono::steady_clock::now();
+            cancel->click();
+        }
+    };
+    const kestrel::LongWorkTimingScope scope(timing);
+    for (auto _ : state) {
+        window->ROKClick(nullptr);
+        QApplication::processEvents();
+        const auto usable = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(usable - clicked).count());
+    }
+    state.counters["records"] = window->FDMemTable1.recordCount();
+}
+BENCHMARK(BM_WindowCancelToUsable)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// `kestrel SAVE` within the process: the arguments read, a new window built and shown with the
+// large save opened as the browser and "确认" would, to the first painted grid (QApplication and
+// the process's own start are not counted).
+void BM_StartWithSaveToPaintedGrid(benchmark::State &state)
+{
+    const auto request = kestrel::startup::parseArguments({QFile::encodeName(LargeSave::get().path())});
+    int records = 0;
+    for (auto _ : state) {
+        std::unique_ptr<TForm1> window = kestrel::startup::startWindow(request);
+        QApplication::processEvents();
+        const QPixmap painted = window->Grid1->grab();
+        benchmark::DoNotOptimize(painted.cacheKey());
+        records = window->FDMemTable1.recordCount();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["records"] = records;
+}
+BENCHMARK(BM_StartWithSaveToPaintedGrid)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

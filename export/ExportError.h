@@ -30,9 +30,14 @@ public:
     ExportError(ExportErrorKind kind, const QString &what) : std::runtime_error(what.toStdString()), m_kind(kind) {}
     QString message() const { return QString::fromUtf8(what()); }
     ExportErrorKind kind() const { return m_kind; }
+    // The file the export was writing, as the caller named it; the door (writeTable, writeFile)
+    // sets it, so that the window's message can name the file. Empty when not known.
+    const QString &path() const { return m_path; }
+    void setPath(const QString &path) { m_path = path; }
 
 private:
     ExportErrorKind m_kind;
+    QString m_path;
 };
 
 } // namespace kestrel

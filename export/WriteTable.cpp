@@ -40,8 +40,23 @@ QString tableFormatName(TableFormat format)
     return {};
 }
 
-void writeTable(TableFormat format, PlayerTable &table, const ExportOptions &options, const QString &target,
-                const ProtectedFiles &protectedFiles)
+namespace {
+
+// Runs a write through the door; an ExportError it throws leaves knowing the target's name.
+template <typename Write>
+void namingTarget(const QString &target, Write write)
+{
+    try {
+        write();
+    } catch (ExportError &e) {
+        if (e.path().isEmpty())
+            e.setPath(target);
+        throw;
+    }
+}
+
+void writeTableTo(TableFormat format, PlayerTable &table, const ExportOptions &options, const QString &target,
+                  const ProtectedFiles &protectedFiles)
 {
     switch (format) {
     case TableFormat::Csv:
@@ -59,9 +74,28 @@ void writeTable(TableFormat format, PlayerTable &table, const ExportOptions &opt
     }
 }
 
+} // namespace
+
+void writeTable(TableFormat format, PlayerTable &table, const ExportOptions &options, const QString &target,
+                const ProtectedFiles &protectedFiles)
+{
+    namingTarget(target, [&] { writeTableTo(format, table, options, target, protectedFiles); });
+}
+
 void writeFile(const QString &target, const QByteArray &bytes, const ProtectedFiles &protectedFiles)
 {
-    writeOutput(target, bytes, protectedFiles);
+    namingTarget(target, [&] { writeOutput(target, bytes, protectedFiles); });
+}
+
+QString messageNamingFile(const QString &message, const QString &file)
+{
+    if (file.isEmpty())
+        return message;
+    const qsizetype end = message.indexOf(u'\n');
+    const QString first = end < 0 ? message : message.left(end);
+    if (first.contains(file))
+        return message;
+    return first + QStringLiteral("（文件：%1）").arg(file) + (end < 0 ? QString() : message.mid(end));
 }
 
 QString exportFailureSummary(ExportErrorKind kind)
@@ -89,7 +123,7 @@ QString exportFailureSummary(ExportErrorKind kind)
 
 QString exportFailureText(const ExportError &error)
 {
-    return exportFailureSummary(error.kind()) + QStringLiteral("\n\n") + error.message();
+    return messageNamingFile(exportFailureSummary(error.kind()), error.path()) + QStringLiteral("\n\n") + error.message();
 }
 
 } // namespace kestrel

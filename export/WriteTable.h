@@ -31,9 +31,14 @@ void writeTable(TableFormat format, PlayerTable &table, const ExportOptions &opt
 // through OutputFile, refusing every file of `protectedFiles`. Throws ExportError.
 void writeFile(const QString &target, const QByteArray &bytes, const ProtectedFiles &protectedFiles);
 
-// The window's wording of a failed or refused export: one Chinese text per kind, first, then
-// the technical detail (in English, as the command line shows it) on a line of its own.
+// The window's wording of a failed or refused export: one Chinese text per kind, naming the file
+// (messageNamingFile) when the error knows it, first, then the technical detail (in English, as
+// the command line shows it) on a line of its own.
 QString exportFailureText(const ExportError &error);
+// A window message about a file names it in its first line: "<first line>（文件：<file>）", the
+// rest after it; unchanged when the first line already names it or `file` is empty. Export and
+// load failures both go through it.
+QString messageNamingFile(const QString &message, const QString &file);
 // The Chinese text alone.
 QString exportFailureSummary(ExportErrorKind kind);
 

@@ -56,9 +56,15 @@ void exportShown(FeatureContext &context, ExportFormat format)
         options.bom = true;
         options.isoDates = true;
         const TableFormat chosen = format == ExportFormat::Csv ? TableFormat::Csv : TableFormat::Xlsx;
-        context.exportTable(tableFormatOfPath(fileName).value_or(chosen), fileName, options, &source);
-        context.showNotice(QStringLiteral("已导出 %1 行到 %2").arg(source.recordCount()).arg(fileName));
+        if (context.exportTable(tableFormatOfPath(fileName).value_or(chosen), fileName, options, &source)
+            == WorkEnd::Done)   // cancelled, the export said so itself
+            noticeExported(context, source.recordCount(), fileName);
     });
+}
+
+void noticeExported(FeatureContext &context, int rows, const QString &fileName)
+{
+    context.showNotice(QStringLiteral("已导出 %1 行到 %2").arg(rows).arg(fileName));
 }
 
 void ExportFeature::addMenuActions(FeatureContext &context, QMenu &menu)

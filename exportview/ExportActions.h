@@ -24,6 +24,10 @@ void setExportFileNameProvider(ExportFileNameProvider provider);
 // error box, Chinese first.
 void exportShown(FeatureContext &context, ExportFormat format);
 
+// The notice every export of the grid ends with ("已导出 N 行到 <file>"), over the grid: the
+// context menu's exports and the export button's alldata.csv.
+void noticeExported(FeatureContext &context, int rows, const QString &fileName);
+
 class ExportFeature : public WindowFeature
 {
 public:

@@ -1,6 +1,7 @@
 #include "WriteReporting.h"
 
 #include "ExportFailure.h"
+#include "windowkit/LongWork.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -32,7 +33,18 @@ bool writeReporting(QWidget *parent, const QString &path, const QByteArray &byte
 bool writeTableReporting(QWidget *parent, TableFormat format, PlayerTable &table, const ExportOptions &options,
                          const QString &path)
 {
-    return reporting(parent, [&] { writeTable(format, table, options, path, ProtectedSaves::current()); });
+    // Over a window: as long work, which 取消 ends with no file written (and says so).
+    bool done = true;
+    const bool ok = reporting(parent, [&] {
+        if (!parent) {
+            writeTable(format, table, options, path, ProtectedSaves::current());
+            return;
+        }
+        done = writeTableAsLongWork(*parent, format, table, options, path, ProtectedSaves::current()) == WorkEnd::Done;
+        if (!done)
+            showCancelled(*parent, QStringLiteral("没有导出 %1").arg(path));
+    });
+    return ok && done;
 }
 
 QByteArray pngBytes(const QImage &image)

@@ -17,7 +17,8 @@ namespace kestrel::dialogs {
 // `bytes` to `path`, through writeFile.
 bool writeReporting(QWidget *parent, const QString &path, const QByteArray &bytes);
 
-// `table` in `format` to `path`, through writeTable.
+// `table` in `format` to `path`, through writeTable; with a parent as long work over it
+// (LongWork.h), where 取消 writes nothing, says so and gives false.
 bool writeTableReporting(QWidget *parent, TableFormat format, PlayerTable &table, const ExportOptions &options,
                          const QString &path);
 

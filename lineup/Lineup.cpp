@@ -340,7 +340,8 @@ std::unique_ptr<PlayerTable> resultTable(const PlayerTable &table, const Lineup 
     return result;
 }
 
-std::vector<ClubSummary> clubSummaries(const PlayerTable &table, const std::vector<int> &rows, const Formation &formation)
+std::vector<ClubSummary> clubSummaries(const PlayerTable &table, const std::vector<int> &rows, const Formation &formation,
+                                       WorkSteps *steps)
 {
     const ColumnData club = table.columnData(field::Club);
     const ColumnData age = table.columnData(field::Age);
@@ -362,7 +363,11 @@ std::vector<ClubSummary> clubSummaries(const PlayerTable &table, const std::vect
         }
         members[size_t(*it)].push_back(r);
     }
+    if (steps)
+        steps->phase(QStringLiteral("计算俱乐部"), qint64(out.size()));
     for (size_t k = 0; k < out.size(); ++k) {
+        if (steps)
+            steps->stepOrStop(qint64(k));
         ClubSummary &s = out[k];
         const std::vector<int> &m = members[k];
         s.players = int(m.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playertable/PlayerTable.h"
+#include "savefile/WorkSteps.h"
 
 #include <QString>
 #include <QStringList>
@@ -98,9 +99,10 @@ struct ClubSummary
     int youngPA = -1;    // his PA; -1 when none
 };
 inline constexpr int kYoungAge = 21;
-// One entry per club (not "None") of `rows`, in order of first appearance.
+// One entry per club (not "None") of `rows`, in order of first appearance. `steps`, when given,
+// gets the phase "计算俱乐部" over the clubs and a step after each (stepOrStop).
 std::vector<ClubSummary> clubSummaries(const PlayerTable &table, const std::vector<int> &rows,
-                                       const Formation &formation);
+                                       const Formation &formation, WorkSteps *steps = nullptr);
 
 namespace cfield {
 inline constexpr int Club = 0, Players = 1, MeanAge = 2, MeanCA = 3, Eleven = 4, BestU21 = 5, BestU21PA = 6;

@@ -3,6 +3,9 @@
 #include "LineupDialog.h"
 #include "export/Exporters.h"
 #include "exportview/ExportFileName.h"
+#include "search/FindBar.h"
+#include "windowkit/FieldHeaders.h"
+#include "windowkit/LongWork.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -58,19 +61,31 @@ ClubsDialog::ClubsDialog(const PlayerTable &table, QWidget *parent) : QDialog(pa
         bar->addWidget(b);
     }
     layout->addLayout(bar);
+    findBar = new FindBar(this);   // hidden until Ctrl+K: takes no room
+    findBar->edit()->setAccessibleName(QStringLiteral("查找俱乐部"));
+    findBar->edit()->setPlaceholderText(QStringLiteral("输入俱乐部名、拼音或首字母"));
+    layout->addWidget(findBar);
 
     grid = new QTableWidget(this);
     grid->setObjectName(QStringLiteral("clubsGrid"));
     grid->setAccessibleName(QStringLiteral("俱乐部列表"));
-    grid->setColumnCount(7);
-    grid->setHorizontalHeaderLabels({QStringLiteral("俱乐部"), QStringLiteral("球员数"), QStringLiteral("平均年龄"),
-                                     QStringLiteral("平均CA"), QStringLiteral("最佳阵容总分"),
-                                     QStringLiteral("最佳U21球员"), QStringLiteral("U21 PA")});
+    QStringList headers;   // the columns are the clubs table's fields, in its order
+    for (const FieldDef &f : clubFields())
+        headers << f.name;
+    setFieldHeaders(*grid, headers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->setDefaultSectionSize(20);
     layout->addWidget(grid, 1);
+    m_find = new RowFind(*findBar, *grid, [this](int row) {
+        const QTableWidgetItem *item = grid->item(row, 0);
+        return item ? item->data(Qt::UserRole).toInt() : -1;
+    }, this);
+    findBar->setFocusTarget(grid);
+    findBar->openOnKeys(*this);
+    // Bound to the result line: the grid, going last, resets its rows after the line has gone.
+    connect(m_find, &RowFind::rowsChanged, resultText, [this] { showResult(); });
 
     connect(formationBox, &QComboBox::currentIndexChanged, this, &ClubsDialog::setFormation);
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openClub(row); });
@@ -81,7 +96,7 @@ ClubsDialog::ClubsDialog(const PlayerTable &table, QWidget *parent) : QDialog(pa
         if (path.isEmpty())
             return;
         if (runExport(this, [&] { exportTo(path); }))
-            resultText->setText(QStringLiteral("已导出 %1 家俱乐部到 %2").arg(m_clubs.size()).arg(path));
+            resultText->setText(QStringLiteral("已导出 %1 家俱乐部到 %2").arg(m_find->shownRows()).arg(path));
     });
     setFormation(0);
     resize(900, 640);
@@ -95,8 +110,27 @@ void ClubsDialog::setFormation(int index)
         formationBox->setCurrentIndex(index);
     std::vector<int> all(size_t(m_table.rowCount()));
     std::iota(all.begin(), all.end(), 0);
-    m_clubs = clubSummaries(m_table, all, formations()[size_t(index)]);
+    // As long work: over the window while this dialog is not shown yet, else over the dialog.
+    // 取消 keeps the clubs (and the formation) shown before.
+    std::vector<ClubSummary> clubs;
+    QWidget &busy = isVisible() || !parentWidget() ? static_cast<QWidget &>(*this) : *parentWidget();
+    if (runLongWork(busy, QStringLiteral("俱乐部一览"), [&](WorkSteps &steps) {
+            clubs = clubSummaries(m_table, all, formations()[size_t(index)], &steps);
+        }) == WorkEnd::Cancelled) {
+        if (m_formation >= 0) {
+            const QSignalBlocker block(formationBox);
+            formationBox->setCurrentIndex(m_formation);
+        }
+        showCancelled(*grid, QStringLiteral("没有计算俱乐部一览"));
+        return;
+    }
+    m_formation = index;
+    m_clubs = std::move(clubs);
     sortClubs(m_clubs, {{cfield::Eleven, true}});
+    QStringList names;
+    for (const ClubSummary &c : m_clubs)
+        names << c.club;
+    m_find->setNames(names);
     refresh();
 }
 
@@ -119,7 +153,15 @@ void ClubsDialog::refresh()
     grid->setSortingEnabled(true);
     grid->sortByColumn(4, Qt::DescendingOrder);
     grid->resizeColumnsToContents();
-    resultText->setText(QStringLiteral("%1 家俱乐部，阵型 %2").arg(m_clubs.size()).arg(formationBox->currentText()));
+    m_find->apply();
+}
+
+void ClubsDialog::showResult()
+{
+    const QString shown = findBar->isOpen() && !findBar->text().isEmpty()
+                              ? QStringLiteral("%1 / %2").arg(m_find->shownRows()).arg(m_clubs.size())
+                              : QString::number(m_clubs.size());
+    resultText->setText(QStringLiteral("%1 家俱乐部，阵型 %2").arg(shown, formationBox->currentText()));
 }
 
 QString ClubsDialog::clubAt(int row) const
@@ -148,7 +190,8 @@ void ClubsDialog::exportTo(const QString &path)
     // The grid's order: the user may have sorted by any header.
     std::vector<ClubSummary> shown;
     for (int row = 0; row < grid->rowCount(); ++row)
-        shown.push_back(m_clubs[size_t(grid->item(row, 0)->data(Qt::UserRole).toInt())]);
+        if (!grid->isRowHidden(row))   // the clubs the find bar shows
+            shown.push_back(m_clubs[size_t(grid->item(row, 0)->data(Qt::UserRole).toInt())]);
     const std::unique_ptr<PlayerTable> table = clubTable(m_table, shown);
     std::vector<int> order(clubFields().size());
     std::iota(order.begin(), order.end(), 0);

@@ -10,6 +10,11 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
+namespace kestrel {
+class FindBar;
+class RowFind;
+}
+
 namespace kestrel::views {
 
 class LineupDialog;
@@ -28,6 +33,7 @@ public:
     QLabel *resultText = nullptr;
     QTableWidget *grid = nullptr;
     QPushButton *lineupButton = nullptr, *exportButton = nullptr;
+    FindBar *findBar = nullptr;   // Ctrl+K: shows only the clubs whose name it finds
 
     void setFormation(int index);
     const std::vector<lineup::ClubSummary> &clubs() const { return m_clubs; }
@@ -39,9 +45,12 @@ public:
 
 private:
     void refresh();
+    void showResult();
 
     const PlayerTable &m_table;
     std::vector<lineup::ClubSummary> m_clubs;
+    int m_formation = -1;   // the formation m_clubs was worked out for
+    RowFind *m_find = nullptr;
 };
 
 } // namespace kestrel::views

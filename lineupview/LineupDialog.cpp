@@ -2,6 +2,7 @@
 
 #include "export/Exporters.h"
 #include "exportview/ExportFileName.h"
+#include "windowkit/FieldHeaders.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -49,10 +50,13 @@ QTableWidgetItem *numberItem(const QString &text)
     return item;
 }
 
-void setupGrid(QTableWidget *grid, const QStringList &headers, const QString &name)
+// The columns are fields of the best eleven's result table, named as the grid names them.
+void setupGrid(QTableWidget *grid, std::initializer_list<int> fields, const QString &name)
 {
-    grid->setColumnCount(int(headers.size()));
-    grid->setHorizontalHeaderLabels(headers);
+    QStringList headers;
+    for (int f : fields)
+        headers << lineup::resultFields()[size_t(f)].name;
+    setFieldHeaders(*grid, headers);
     grid->setAccessibleName(name);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -187,14 +191,12 @@ LineupDialog::LineupDialog(const PlayerTable &table, std::vector<int> pool, cons
     right->addWidget(new QLabel(QStringLiteral("替补"), this));
     benchGrid = new QTableWidget(this);
     benchGrid->setObjectName(QStringLiteral("benchGrid"));
-    setupGrid(benchGrid, {QStringLiteral("姓名"), QStringLiteral("最佳位置"), QStringLiteral("评分"), QStringLiteral("得分")},
-              QStringLiteral("替补"));
+    setupGrid(benchGrid, {field::Name, lfield::Slot, lfield::Rating, lfield::Score}, QStringLiteral("替补"));
     right->addWidget(benchGrid, 1);
     right->addWidget(new QLabel(QStringLiteral("各位置替补人选"), this));
     depthGrid = new QTableWidget(this);
     depthGrid->setObjectName(QStringLiteral("depthGrid"));
-    setupGrid(depthGrid, {QStringLiteral("位置"), QStringLiteral("姓名"), QStringLiteral("评分"), QStringLiteral("得分")},
-              QStringLiteral("各位置替补人选"));
+    setupGrid(depthGrid, {lfield::Slot, field::Name, lfield::Rating, lfield::Score}, QStringLiteral("各位置替补人选"));
     right->addWidget(depthGrid, 2);
     layout->addLayout(right, 2);
 

@@ -12,8 +12,8 @@ namespace {
 // read where they lie), and then the save's bytes and lists go.
 void loadBuffer(SaveData &data, PlayerTable &table, RunLog &log, const LoadHooks &hooks)
 {
-    walkBuffer(data, log, hooks.gameDateSet);
-    assembleRows(data, table, log, hooks.beforeRecreate);
+    walkBuffer(data, log, hooks.gameDateSet, hooks.steps);
+    assembleRows(data, table, log, hooks.beforeRecreate, hooks.steps);
     if (hooks.rowsBuilt)
         hooks.rowsBuilt(data);
     data.releaseSaveBytes();
@@ -24,6 +24,8 @@ void loadBuffer(SaveData &data, PlayerTable &table, RunLog &log, const LoadHooks
 bool loadPlayers(const QByteArray &fileName, SaveData &data, PlayerTable &table, RunLog &log,
                  const LoadHooks &hooks)
 {
+    if (hooks.steps)
+        hooks.steps->phase(QStringLiteral("读取存档文件"));
     if (!readSaveFile(fileName, data, log))
         return false;
     loadBuffer(data, table, log, hooks);

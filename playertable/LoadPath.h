@@ -16,6 +16,11 @@ struct LoadHooks
     // Every row is built and the save's lists are still there (the fuzzer checks them against
     // the rows); right before they are released.
     std::function<void(const SaveData &)> rowsBuilt;
+    // How far the load has come, and whether to stop: the phases "读取存档文件" (the file read),
+    // "读取存档" (a step per section) and "检查球员" (a step per 1024 persons). Stopped, the load
+    // throws WorkCancelled with `data` and `table` half-changed: a caller that must keep what it
+    // showed loads into fresh ones and takes them over only once the load ends.
+    WorkSteps *steps = nullptr;
 };
 
 // The load path shared by the window's LoadDb, kestrel-cli and the fuzzer: readSave() then

@@ -185,6 +185,23 @@ bool PlayerTable::filtered() const
     return d->filtered;
 }
 
+void PlayerTable::setNarrowing(Narrowing narrowing)
+{
+    if (!narrowing && !d->narrowing)
+        return;
+    d->narrowing = std::move(narrowing);
+    // The filtered and sorted records stay: only the narrowing runs again.
+    d->viewValid = false;
+    d->cursor = 0;
+    d->eof = false;
+    d->notify();
+}
+
+bool PlayerTable::narrowed() const
+{
+    return bool(d->narrowing);
+}
+
 std::optional<SortKey> PlayerTable::parseSortKey(const QString &text) const
 {
     const QString trimmed = text.trimmed();
@@ -360,6 +377,19 @@ void PlayerTable::setRecNo(int recNo)
 void PlayerTable::setListener(std::function<void()> listener)
 {
     d->listener = std::move(listener);
+}
+
+void PlayerTable::swapContents(PlayerTable &other)
+{
+    if (this == &other)
+        return;
+    std::swap(d, other.d);
+    std::swap(d->listener, other.d->listener);
+    std::swap(d->narrowing, other.d->narrowing);
+    std::swap(d->suspended, other.d->suspended);
+    std::swap(d->pending, other.d->pending);
+    d->recordsChanged();
+    other.d->recordsChanged();
 }
 
 void PlayerTable::disableControls()

@@ -216,6 +216,15 @@ public:
     void setFiltered(bool on);
     bool filtered() const;
 
+    // --- narrowing: a last step after the filter and the sort that keeps some of the records, in
+    // their order (the find bar's names). It runs on the records the filter and the sort gave
+    // whenever those change; setting or clearing it narrows them again without filtering or
+    // sorting anew. Kept through close() and create(): it must take the rows of any table. An
+    // empty function narrows nothing.
+    using Narrowing = std::function<void(std::vector<int> &records)>;
+    void setNarrowing(Narrowing narrowing);
+    bool narrowed() const;
+
     // --- sort: by keys, the first key first; no key restores append order. Stable: rows equal
     // on every key keep append order.
     void setSortKeys(std::vector<SortKey> keys);     // throws TableError on a field out of range
@@ -254,6 +263,11 @@ public:
     // (create, close, append, filter, sort) unless suspended; resuming runs it once if anything
     // changed meanwhile.
     void setListener(std::function<void()> listener);
+    // Exchanges the rows, filter and sort with `other`, a table of the same fields (each cursor
+    // back on its first record). Each table keeps its listener, its narrowing and its
+    // suspension, and each listener runs. A load goes into a table of its own and is taken over
+    // only once it ends.
+    void swapContents(PlayerTable &other);
     void disableControls();
     void enableControls();
     bool controlsDisabled() const;

@@ -256,8 +256,11 @@ RowValues buildRow(PersonBlock person, PlayerBlock player, const SaveData &data)
 }
 
 void assembleRows(const SaveData &data, PlayerTable &table, RunLog &log,
-                  const std::function<void()> &beforeRecreate)
+                  const std::function<void()> &beforeRecreate, WorkSteps *steps)
 {
+    constexpr size_t kStepEvery = 1024;
+    if (steps)
+        steps->phase(QStringLiteral("检查球员"), qint64(data.personCount()));
     if (beforeRecreate)
         beforeRecreate();
     table.close();
@@ -279,6 +282,8 @@ void assembleRows(const SaveData &data, PlayerTable &table, RunLog &log,
         table.reserve(int(std::min<size_t>(count, size_t(std::numeric_limits<int>::max()))));
         SuspendedControls controls(table);
         for (size_t i = 0; i < data.personCount(); ++i) {
+            if (steps && i % kStepEvery == 0)
+                steps->stepOrStop(qint64(i));
             const PersonBlock person = data.person(i);
             if (person.playerIndex() == -1)
                 continue;   // a non-player: no row
@@ -287,6 +292,8 @@ void assembleRows(const SaveData &data, PlayerTable &table, RunLog &log,
                 badPlayerIndex(i, person.fileOffset, person.playerIndex(), playerCount);
             appendPerson(row, i, person, *player, data, names);
         }
+        if (steps)
+            steps->stepOrStop(qint64(data.personCount()));
         controls.release();
         log.timing(QStringLiteral("加载数据库 %d"));
         return;
@@ -305,6 +312,8 @@ void assembleRows(const SaveData &data, PlayerTable &table, RunLog &log,
     constexpr size_t kAhead = 16;
     const size_t persons = data.personCount();
     for (size_t i = 0; i < persons; ++i) {
+        if (steps && i % kStepEvery == 0)
+            steps->stepOrStop(qint64(i));
         if (i + kAhead < persons) {
             const qint32 ahead = data.person(i + kAhead).playerIndex();
             if (ahead >= 0 && ahead < playerCount)
@@ -331,6 +340,8 @@ void assembleRows(const SaveData &data, PlayerTable &table, RunLog &log,
         }
         rows.push_back(RowBlocks{person.fileOffset, player->fileOffset});
     }
+    if (steps)
+        steps->stepOrStop(qint64(persons));
     keep();
     controls.release();
     log.timing(QStringLiteral("加载数据库 %d"));

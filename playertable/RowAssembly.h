@@ -3,6 +3,7 @@
 #include "PlayerTable.h"
 #include "savefile/RunLog.h"
 #include "savefile/SaveData.h"
+#include "savefile/WorkSteps.h"
 
 #include <functional>
 #include <stdexcept>
@@ -35,8 +36,10 @@ RowValues buildRow(PersonBlock person, PlayerBlock player, const SaveData &data)
 // table, "初始化数据库 %d", link every person and append one row per player person (its blocks read
 // where they lie in data.buffer, stored a batch of rows at a time) with the table's
 // notifications suspended (resumed however it ends), "加载数据库 %d". An error at a person
-// leaves the rows before it and is rethrown.
+// leaves the rows before it and is rethrown. `steps`, when given, gets the phase "检查球员" over
+// the persons and a step every 1024 persons and at the end (stepOrStop: WorkCancelled, which
+// leaves the re-created table with the rows kept so far; the window's load does not show it).
 void assembleRows(const SaveData &data, PlayerTable &table, RunLog &log,
-                  const std::function<void()> &beforeRecreate = {});
+                  const std::function<void()> &beforeRecreate = {}, WorkSteps *steps = nullptr);
 
 } // namespace kestrel

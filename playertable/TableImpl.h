@@ -60,9 +60,14 @@ struct PlayerTable::Impl
     QString sortText;                 // as given to setSortText, or printed from the keys
     std::vector<SortKey> sortKeys;
 
-    // The records, worked out when first needed after a change.
+    Narrowing narrowing;
+
+    // The records, worked out when first needed after a change; `filteredView` holds them before
+    // the narrowing, while one is set.
     mutable std::vector<int> view;
     mutable bool viewValid = false;
+    mutable std::vector<int> filteredView;
+    mutable bool filteredValid = false;
     int cursor = 0;     // index into the view
     bool eof = false;
 
@@ -183,6 +188,7 @@ struct PlayerTable::Impl
     void recordsChanged()
     {
         viewValid = false;
+        filteredValid = false;
         cursor = 0;
         eof = false;
         notify();
@@ -214,8 +220,30 @@ struct PlayerTable::Impl
     {
         if (viewValid)
             return view;
-        view.resize(size_t(rowCount));
-        std::iota(view.begin(), view.end(), 0);
+        if (!narrowing) {
+            if (filteredValid)   // the narrowing was just cleared
+                view.swap(filteredView);
+            else
+                filteredRecords(view);
+            filteredView = {};
+            filteredValid = false;
+        } else {
+            if (!filteredValid) {
+                filteredRecords(filteredView);
+                filteredValid = true;
+            }
+            view = filteredView;
+            narrowing(view);
+        }
+        viewValid = true;
+        return view;
+    }
+
+    // The rows that pass the filter, in sort order.
+    void filteredRecords(std::vector<int> &rows) const
+    {
+        rows.resize(size_t(rowCount));
+        std::iota(rows.begin(), rows.end(), 0);
         if (unbuiltCount > 0) {
             // The columns the filter and the sort read, built together.
             std::vector<int> needed;
@@ -226,13 +254,11 @@ struct PlayerTable::Impl
             buildColumns(needed);
         }
         if (filtered && filter)
-            filter->narrow(view, lookup());
+            filter->narrow(rows, lookup());
         for (const SortKey &key : sortKeys)
             column(key.field);
         if (!sortKeys.empty())
-            order.sort(view, sortKeys, columns, rowCount);
-        viewValid = true;
-        return view;
+            order.sort(rows, sortKeys, columns, rowCount);
     }
 
 };

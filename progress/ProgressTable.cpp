@@ -251,14 +251,16 @@ ProgressLoadError::ProgressLoadError(const QString &path, const QString &message
 {
 }
 
-LoadedSave loadSave(const QString &path, MessageLanguage language)
+LoadedSave loadSave(const QString &path, MessageLanguage language, WorkSteps *steps)
 {
     LoadedSave loaded;
     loaded.table = std::make_unique<PlayerTable>();
     SaveData data;
     RunLog log;
+    LoadHooks hooks;
+    hooks.steps = steps;
     try {
-        if (!loadPlayers(path, data, *loaded.table, log))
+        if (!loadPlayers(path, data, *loaded.table, log, hooks))
             throw ProgressLoadError(path, language == MessageLanguage::Chinese ? QStringLiteral("没有选择存档")
                                                                                : QStringLiteral("no save given"));
     } catch (const SaveError &e) {

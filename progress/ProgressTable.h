@@ -4,6 +4,7 @@
 #include "playertable/PlayerTable.h"
 #include "savefile/FileIdentity.h"
 #include "savefile/LoadMessages.h"
+#include "savefile/WorkSteps.h"
 
 #include <QDate>
 #include <memory>
@@ -78,7 +79,9 @@ struct LoadedSave
 
 // Loads one save's players through the load path (the save buffer and the items are released
 // before it returns). Throws ProgressLoadError, worded for `language`.
-LoadedSave loadSave(const QString &path, MessageLanguage language = MessageLanguage::English);
+// `steps`, when given, follows the load (LoadHooks::steps); WorkCancelled passes through.
+LoadedSave loadSave(const QString &path, MessageLanguage language = MessageLanguage::English,
+                    WorkSteps *steps = nullptr);
 
 // Loads both saves and builds their progress, which keeps both tables: its columns, and the
 // tables' own, are built when first read.

@@ -1,13 +1,17 @@
 #include "ProgressActions.h"
 
 #include "ProgressWindow.h"
+#include "export/WriteTable.h"
 #include "windowkit/BrowsePath.h"
 #include "windowkit/ErrorBox.h"
+#include "windowkit/LongWork.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTableView>
+#include <optional>
 
 namespace kestrel::additions {
 
@@ -23,30 +27,40 @@ void compareWithEarlierSave(FeatureContext &context)
         return;
     const QString reason = unloadableReason(path);   // a pipe or a device would never end
     if (!reason.isEmpty()) {
-        QMessageBox::warning(&context.window(), QStringLiteral("无法比较进度"), QStringLiteral("%1\n%2").arg(reason, path));
+        QMessageBox::warning(&context.window(), QStringLiteral("无法比较进度"), messageNamingFile(reason, path));
         return;
     }
     const FeatureContext::ShownSave shown = context.shownSave();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FileIdentity earlierSource;
     try {
-        progress::LoadedSave earlier = progress::loadSave(path, MessageLanguage::Chinese);
-        progress::Progress result = progress::buildProgress(*earlier.table, earlier.gameDate, context.table(),
-                                                            shown.gameDate);
-        earlier.table.reset();
-        QApplication::restoreOverrideCursor();
-        auto *window = new ProgressWindow(std::move(result), &context.window());
+        // The earlier save's load and the comparison as long work: 取消 leaves no window.
+        std::optional<progress::Progress> result;
+        const WorkEnd end = runLongWork(context.window(), QStringLiteral("比较进度"), [&](WorkSteps &steps) {
+            progress::LoadedSave earlier = progress::loadSave(path, MessageLanguage::Chinese, &steps);
+            steps.phase(QStringLiteral("比较两个存档"));
+            steps.stepOrStop(0);
+            progress::Progress built = progress::buildProgress(*earlier.table, earlier.gameDate, context.table(),
+                                                               shown.gameDate);
+            steps.stepOrStop(0);
+            result.emplace(std::move(built));
+            earlierSource = earlier.source;
+        });
+        if (end == WorkEnd::Cancelled) {
+            showCancelled(context.grid(), QStringLiteral("没有比较 %1").arg(namePart(path)));
+            return;
+        }
+        auto *window = new ProgressWindow(std::move(*result), &context.window());
         // Both saves stay protected while the window shows them (the main window may load
         // another save meanwhile).
-        window->protectSave(path, earlier.source);
+        window->protectSave(path, earlierSource);
         window->protectSave(shown.path, shown.source);
         window->show();
     } catch (const progress::ProgressLoadError &e) {
-        QApplication::restoreOverrideCursor();
         QMessageBox::warning(&context.window(), QStringLiteral("无法比较进度"),
                              QStringLiteral("旧存档 %1 没能读完：%2").arg(e.path(), e.message()));
     } catch (const std::exception &e) {
-        QApplication::restoreOverrideCursor();
-        QMessageBox::warning(&context.window(), QStringLiteral("无法比较进度"), chineseFirst(QString::fromUtf8(e.what())));
+        QMessageBox::warning(&context.window(), QStringLiteral("无法比较进度"),
+                             messageNamingFile(chineseFirst(QString::fromUtf8(e.what())), path));
     }
 }
 

@@ -5,8 +5,10 @@
 #include "export/XlsxExport.h"
 #include "exportview/ExportFailure.h"
 #include "exportview/ExportFileName.h"
+#include "playertable/DateText.h"
 #include "scouting/FreeFilter.h"
 #include "search/GridModel.h"
+#include "windowkit/TypingPause.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,12 +54,12 @@ public:
         if (role == Qt::DisplayRole && index.isValid() && index.column() == pfield::Status
             && index.row() < m_table.recordCount())
             return statusText(m_table.textView(m_table.rowAt(index.row()), pfield::Status));
-        // Dates in the window Kestrel adds are ISO (yyyy-MM-dd).
+        // Dates as the main window's caption writes the game date.
         if (role == Qt::DisplayRole && index.isValid() && index.row() < m_table.recordCount()
             && index.column() < m_table.fieldCount() && m_table.field(index.column()).type == FieldType::DateTime) {
             const int row = m_table.rowAt(index.row());
             return m_table.isNull(row, index.column()) ? QString()
-                                                       : m_table.dateValue(row, index.column()).toString(Qt::ISODate);
+                                                       : shortDateText(m_table.dateValue(row, index.column()));
         }
         if (role == Qt::ForegroundRole && index.isValid() && index.row() < m_table.recordCount()) {
             const int row = m_table.rowAt(index.row());
@@ -101,7 +103,7 @@ ProgressWindow::ProgressWindow(Progress progress, QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("球员进度 %1 → %2")
-                       .arg(report().earlierDate.toString(Qt::ISODate), report().laterDate.toString(Qt::ISODate)));
+                       .arg(shortDateText(report().earlierDate), shortDateText(report().laterDate)));
     // Esc closes the window, as it closes every dialog.
     auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     close->setContext(Qt::WindowShortcut);
@@ -163,6 +165,12 @@ ProgressWindow::ProgressWindow(Progress progress, QWidget *parent)
         menu.addAction(QStringLiteral("球员详情…"), this, [this, index] { openProfile(index.row()); });
         menu.exec(grid->viewport()->mapToGlobal(at));
     });
+    m_pause = new TypingPause(this);
+    connect(m_pause, &TypingPause::paused, this, [this] {
+        if (!m_pendingError.isEmpty())
+            showFilterError(m_pendingError);
+    });
+    connect(filterEdit, &QLineEdit::textEdited, this, &ProgressWindow::checkFilterLine);
     connect(filterEdit, &QLineEdit::returnPressed, this, &ProgressWindow::applyFilter);
     connect(apply, &QPushButton::clicked, this, &ProgressWindow::applyFilter);
     connect(statusBox, &QComboBox::currentIndexChanged, this, &ProgressWindow::applyFilter);
@@ -183,22 +191,47 @@ bool ProgressWindow::applyFilter()
 {
     static const StatusChoice choices[] = {StatusChoice::All, StatusChoice::Both, StatusChoice::New, StatusChoice::Gone};
     const StatusChoice status = choices[std::clamp(statusBox->currentIndex(), 0, 3)];
+    m_pause->cancel();
+    m_pendingError.clear();
     try {
         applyQuery(table(), filterEdit->text(), status, table().sortText());
     } catch (const FilterError &e) {
         // The reason in the window's words at its position, the table's message after it.
-        resultText->setText(QStringLiteral("筛选有误: %1  (%2)").arg(scouting::filterFaultText(e.fault()), e.message()));
-        resultText->setStyleSheet(QStringLiteral("color: #c00000;"));
+        showFilterError(QStringLiteral("%1  (%2)").arg(scouting::filterFaultText(e.fault()), e.message()));
         return false;
     } catch (const TableError &e) {
-        resultText->setText(QStringLiteral("筛选有误: %1").arg(e.message()));
-        resultText->setStyleSheet(QStringLiteral("color: #c00000;"));
+        showFilterError(e.message());
         return false;
     }
-    resultText->setStyleSheet(QString());
-    resultText->setText(QStringLiteral("找到球员: %1 / %2").arg(table().recordCount()).arg(table().rowCount()));
+    showRecordCount();
     grid->scrollToTop();
     return true;
+}
+
+void ProgressWindow::checkFilterLine()
+{
+    const scouting::FilterCheck check = scouting::checkFilter(filterEdit->text(), table().fields());
+    if (check.ok) {
+        m_pause->cancel();
+        m_pendingError.clear();
+        showRecordCount();   // an error said before is gone with the text that had it
+        return;
+    }
+    m_pendingError = QStringLiteral("%1  (%2)").arg(scouting::filterFaultText(check.fault), check.message);
+    showRecordCount();       // not yet: a half-typed name is no error while typing goes on
+    m_pause->restart();
+}
+
+void ProgressWindow::showFilterError(const QString &reason)
+{
+    resultText->setText(QStringLiteral("筛选有误: %1").arg(reason));
+    resultText->setStyleSheet(QStringLiteral("color: #c00000;"));
+}
+
+void ProgressWindow::showRecordCount()
+{
+    resultText->setStyleSheet(QString());
+    resultText->setText(QStringLiteral("找到球员: %1 / %2").arg(table().recordCount()).arg(table().rowCount()));
 }
 
 void ProgressWindow::headerClick(int column)
@@ -224,18 +257,21 @@ void ProgressWindow::showColumns()
     grid->resizeColumnsToContents();
 }
 
-void ProgressWindow::exportTo(const QString &path)
+WorkEnd ProgressWindow::exportTo(const QString &path)
 {
-    exportTo(path, tableFormatOfPath(path).value_or(TableFormat::Csv));
+    return exportTo(path, tableFormatOfPath(path).value_or(TableFormat::Csv));
 }
 
-void ProgressWindow::exportTo(const QString &path, TableFormat format)
+WorkEnd ProgressWindow::exportTo(const QString &path, TableFormat format)
 {
     ExportOptions options;
     options.shown.resize(size_t(table().fieldCount()));
     for (int f = 0; f < table().fieldCount(); ++f)
         options.shown[size_t(f)] = columnShown(f);
-    writeTable(format, table(), options, path, ProtectedSaves::current());
+    const WorkEnd end = writeTableAsLongWork(*this, format, table(), options, path, ProtectedSaves::current());
+    if (end == WorkEnd::Cancelled)
+        showCancelled(*grid, QStringLiteral("没有导出 %1").arg(path));
+    return end;
 }
 
 void ProgressWindow::protectSave(const QString &path, FileIdentity identity)
@@ -251,8 +287,8 @@ void ProgressWindow::exportClick()
     if (path.isEmpty())
         return;
     try {
-        exportTo(path);
-        resultText->setText(QStringLiteral("已导出 %1 名球员到 %2").arg(table().recordCount()).arg(path));
+        if (exportTo(path) == WorkEnd::Done)
+            resultText->setText(QStringLiteral("已导出 %1 名球员到 %2").arg(table().recordCount()).arg(path));
     } catch (const ExportError &e) {
         dialogs::showExportFailure(this, exportFailureText(e));
     }

@@ -2,6 +2,7 @@
 
 #include "export/WriteTable.h"
 #include "progress/ProgressTable.h"
+#include "windowkit/LongWork.h"
 
 #include <QWidget>
 
@@ -14,6 +15,7 @@ class QCheckBox;
 namespace kestrel {
 
 class GridModel;
+class TypingPause;
 
 // A progress status as the window shows it: 两档都有 (both), 新增 (new), 消失 (gone).
 QString statusText(QStringView status);
@@ -42,12 +44,17 @@ public:
     // Applies the filter line and the status choice; false (and the reason in resultText) when
     // the filter does not parse: the grid keeps its rows.
     bool applyFilter();
+    // The filter line as it is typed: checked against the table's fields at every keystroke; an
+    // error is shown in resultText once typing pauses (typingPause()), a right text clears it.
+    void checkFilterLine();
+    TypingPause *typingPause() const { return m_pause; }
     void headerClick(int column);
     // Writes the shown columns of the shown rows in `format`, or in the format of the path's
     // extension (.csv, .json, .xlsx, .xls; CSV for another), through export's writeTable against
-    // every save the process shows. Throws ExportError.
-    void exportTo(const QString &path);
-    void exportTo(const QString &path, TableFormat format);
+    // every save the process shows, as long work (取消 writes nothing and says so). Throws
+    // ExportError.
+    WorkEnd exportTo(const QString &path);
+    WorkEnd exportTo(const QString &path, TableFormat format);
     // Protects a save this window shows (its earlier and its later save) while it is open.
     void protectSave(const QString &path, FileIdentity identity);
     // The profile of the record at grid row `record`; the dialog is returned, already shown.
@@ -57,9 +64,13 @@ public:
 private:
     void showColumns();
     void exportClick();
+    void showFilterError(const QString &reason);
+    void showRecordCount();
 
     progress::Progress m_progress;
     GridModel *m_model = nullptr;
+    TypingPause *m_pause = nullptr;
+    QString m_pendingError;   // the typed line's fault, said when typing pauses
     std::vector<ProtectedSaves::Registration> m_saves;
 };
 

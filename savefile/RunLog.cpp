@@ -31,6 +31,20 @@ void RunLog::timing(const QString &format)
     m_mark = m_ticks();
 }
 
+RunLog RunLog::aside() const
+{
+    RunLog log(m_ticks);
+    log.m_mark = m_mark;
+    return log;
+}
+
+void RunLog::adopt(const RunLog &aside)
+{
+    for (const QString &line : aside.m_lines)
+        append(line);
+    m_mark = aside.m_mark;
+}
+
 QString RunLog::hex(quint64 value)
 {
     return QString::number(value, 16).toUpper();

@@ -24,6 +24,12 @@ public:
     // 2^32 as a signed 32-bit number; then the mark becomes the tick counter read anew.
     void timing(const QString &format);
 
+    // A log to write aside: no lines and no sink, the same clock and timing mark as this one, so
+    // that its timing lines read as this log's would. adopt() takes its lines (through the sink)
+    // and its mark; a log written aside and never adopted leaves this one as it was.
+    RunLog aside() const;
+    void adopt(const RunLog &aside);
+
     const QStringList &lines() const { return m_lines; }
     quint32 mark() const { return m_mark; }
 

@@ -241,7 +241,7 @@ public:
     ByteReader &reader() { return m_r; }
 
     // Every section in order, up to the index tables; throws SaveError where the walk ends early.
-    void walk(const GameDateCallback &gameDateSet);
+    void walk(const GameDateCallback &gameDateSet, WorkSteps *steps = nullptr);
 
     void header(const GameDateCallback &gameDateSet);
     void nameTable();
@@ -642,17 +642,31 @@ void Walker::anchorAndTables()
     m_log.timing(QStringLiteral("加载名字 %d"));
 }
 
-void Walker::walk(const GameDateCallback &gameDateSet)
+void Walker::walk(const GameDateCallback &gameDateSet, WorkSteps *steps)
 {
+    // A step after every section: the bytes walked of the whole.
+    auto section = [&] {
+        if (steps)
+            steps->stepOrStop(m_r.pos());
+    };
+    if (steps)
+        steps->phase(QStringLiteral("读取存档"), m_data.buffer.size());
     header(gameDateSet);
+    section();
     nameTable();
+    section();
     people();
+    section();
     players();
+    section();
     unknownSections();
     threeStrings();
+    section();
     clubs();
+    section();
     competitions();
     nations();
+    section();
     // Nothing of a save so far: a zeroed file, or one of a header's size. Said before the
     // manager-anchor search, which would scan the whole file for nothing.
     if (m_data.names.isEmpty() && m_data.personOffsets.empty() && m_data.clubs.isEmpty()
@@ -736,11 +750,11 @@ QDate gameDateFrom(quint16 days, quint8 years)
     return QDate(2022, 1, 1).addDays(qint64(days) + 365 * qint64(years));
 }
 
-void walkBuffer(SaveData &data, RunLog &log, const GameDateCallback &gameDateSet)
+void walkBuffer(SaveData &data, RunLog &log, const GameDateCallback &gameDateSet, WorkSteps *steps)
 {
     Walker walker(data, log);
     try {
-        walker.walk(gameDateSet);
+        walker.walk(gameDateSet, steps);
     } catch (const SaveError &) {
         data.position = walker.reader().pos();
         throw;

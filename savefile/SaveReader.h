@@ -3,6 +3,7 @@
 #include "RunLog.h"
 #include "SaveData.h"
 #include "SaveError.h"
+#include "WorkSteps.h"
 
 #include <QByteArray>
 #include <QString>
@@ -67,7 +68,9 @@ bool readSaveFile(const QByteArray &fileName, SaveData &data, RunLog &log);
 // "打开文件 %d", the walk through every section and the three index tables, "加载名字 %d".
 // Bytes whose walk finds no names, persons, clubs or nations by the end of the nation section
 // (a zeroed file, one of a header's size) are not a save: SaveError from the header.
-void walkBuffer(SaveData &data, RunLog &log, const GameDateCallback &gameDateSet = {});
+// `steps`, when given, gets the phase "读取存档" over the buffer's bytes and a step after every
+// section (stepOrStop: WorkCancelled once the user asked to stop).
+void walkBuffer(SaveData &data, RunLog &log, const GameDateCallback &gameDateSet = {}, WorkSteps *steps = nullptr);
 
 // The header text's manager names; throws SaveError when the "-" line is the last or the
 // second-to-last line.

@@ -17,9 +17,14 @@ QString combineFilters(const QString &panel, const QString &free)
 
 FilterCheck checkFilter(const QString &expression)
 {
+    return checkFilter(expression, playerFields());
+}
+
+FilterCheck checkFilter(const QString &expression, std::span<const FieldDef> fields)
+{
     FilterCheck check;
     try {
-        FilterExpression::parse(expression);
+        FilterExpression::parse(expression, fields);
     } catch (const FilterError &e) {
         check.ok = false;
         check.fault = e.fault();
@@ -49,7 +54,7 @@ QString expectedZh(FilterFault::Expected expected)
     switch (expected) {
     case E::Nothing: return {};
     case E::FieldName: return QStringLiteral("字段名");
-    case E::Operator: return QStringLiteral("比较运算符 (= <> < > <= >=) 或 like");
+    case E::Operator: return QStringLiteral("比较运算符 (= <> < > <= >=)、like 或 matches");
     case E::Value: return QStringLiteral("值");
     case E::Number: return QStringLiteral("符号后的数字");
     case E::Pattern: return QStringLiteral("带引号的模式 '…'");

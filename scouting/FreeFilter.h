@@ -24,6 +24,8 @@ struct FilterCheck
     FilterFault fault;      // the fault as data when not ok
 };
 FilterCheck checkFilter(const QString &expression);
+// The same over the fields of another table (the progress table's `dCA`, `Club0`, ...).
+FilterCheck checkFilter(const QString &expression, std::span<const FieldDef> fields);
 
 // The window's words for a refused filter: "第 12 个字符：未知字段 Agee（相近：Age）". The free filter
 // and the progress window both say it this way, the table's English message after it.

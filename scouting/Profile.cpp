@@ -1,5 +1,8 @@
 #include "Profile.h"
 
+#include "playertable/DateText.h"
+#include "playertable/FieldLabels.h"
+
 #include <QStringList>
 #include <algorithm>
 
@@ -29,10 +32,8 @@ QString bandLegend(Band band)
 
 QString positionTitle(int index)
 {
-    static const char16_t *const titles[15] = {u"门将", u"清道夫", u"左后卫", u"中后卫", u"右后卫",
-                                               u"后腰", u"左前卫", u"中前卫", u"右前卫", u"左攻击中场",
-                                               u"前腰", u"右攻击中场", u"前锋", u"左翼卫", u"右翼卫"};
-    return index >= 0 && index < 15 ? QString::fromUtf16(titles[index]) : QString();
+    // The position rating field's Chinese name, as every header's tooltip gives it.
+    return index >= 0 && index < 15 ? fieldChineseName(positionNames()[size_t(index)]) : QString();
 }
 
 const std::vector<FieldGroup> &ratingGroups()
@@ -84,9 +85,8 @@ Profile profileOf(const PlayerTable &table, int row, const EarlierValues &earlie
     p.uid = table.isNull(row, field::UID) ? 0 : table.intValue(row, field::UID);
     p.name = table.valueText(row, field::Name);
     p.nation = table.valueText(row, field::Nation);
-    // ISO, as every date Kestrel adds (the grid keeps the short date format).
-    p.birthday = table.isNull(row, field::Brithday) ? QString()
-                                                     : table.dateValue(row, field::Brithday).toString(Qt::ISODate);
+    // As the window's caption writes the game date (and the grid its birthdays).
+    p.birthday = table.isNull(row, field::Brithday) ? QString() : shortDateText(table.dateValue(row, field::Brithday));
     p.club = table.valueText(row, field::Club);
     p.position = table.valueText(row, field::Position);
     p.age = table.isNull(row, field::Age) ? 0 : table.intValue(row, field::Age);

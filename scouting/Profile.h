@@ -62,7 +62,7 @@ struct Profile
     int row = -1;
     int uid = 0;
     QString name, nation, club, position;
-    QString birthday;             // yyyy-MM-dd
+    QString birthday;             // shortDateText: as the window's caption writes dates
     int age = 0;
     ProfileValue ca, pa, leftFoot, rightFoot;
     std::vector<ProfileGroup> groups;          // in ratingGroups() order

@@ -3,6 +3,7 @@
 #include "BandColors.h"
 #include "exportview/ExportFileName.h"
 #include "exportview/WriteReporting.h"
+#include "windowkit/FieldHeaders.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -146,7 +147,7 @@ void fillTable(QTableWidget *grid, const scouting::Comparison &c)
             grid->setItem(int(r), int(i), item);
         }
     }
-    grid->setVerticalHeaderLabels(fieldNames);
+    setFieldHeaders(*grid, fieldNames, Qt::Vertical);
 }
 
 QString hintText()

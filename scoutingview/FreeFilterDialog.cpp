@@ -24,7 +24,8 @@ FreeFilterDialog::FreeFilterDialog(const PlayerTable &table, const QString &pane
 
     m_edit = new QLineEdit(current, this);
     m_edit->setObjectName(QStringLiteral("expression"));
-    m_edit->setPlaceholderText(QStringLiteral("字段 比较 值, 用 and / or / not 连接; 文本用 '…', like '%…%'"));
+    m_edit->setPlaceholderText(
+        QStringLiteral("字段 比较 值, 用 and / or / not 连接; 文本用 '…', like '%…%', Name matches 'wl'"));
     m_edit->setFont(dialogFont(15));
     whole->addWidget(m_edit);
 
@@ -69,6 +70,8 @@ FreeFilterDialog::FreeFilterDialog(const PlayerTable &table, const QString &pane
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
     m_completer->setCompletionMode(QCompleter::PopupCompletion);
 
+    m_pause = new TypingPause(this);
+    connect(m_pause, &TypingPause::paused, this, &FreeFilterDialog::showError);
     connect(m_edit, &QLineEdit::textChanged, this, &FreeFilterDialog::update);
     connect(m_edit, &QLineEdit::textEdited, this, &FreeFilterDialog::complete);
     connect(m_completer, qOverload<const QString &>(&QCompleter::activated), this,
@@ -86,6 +89,7 @@ FreeFilterDialog::FreeFilterDialog(const PlayerTable &table, const QString &pane
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(620, 260);
     update();
+    showError();   // a text given at the start is not being typed
 }
 
 void FreeFilterDialog::update()
@@ -94,6 +98,7 @@ void FreeFilterDialog::update()
     m_check = scouting::checkFilter(text);
     m_count = m_check.ok ? m_counter.count(text) : -1;
     if (m_check.ok) {
+        m_pause->cancel();
         m_errorLabel->clear();
         m_countLabel->setText(QStringLiteral("符合条件的球员: %1  (筛选页条件下共 %2)")
                                   .arg(m_count)
@@ -102,6 +107,20 @@ void FreeFilterDialog::update()
         applyButton->setEnabled(true);
         return;
     }
+    // Not applicable; said only once typing pauses (a half-typed name is no error yet).
+    applyButton->setEnabled(false);
+    m_errorLabel->clear();
+    m_countLabel->clear();
+    m_countLabel->setStyleSheet(QString());
+    m_pause->restart();
+}
+
+void FreeFilterDialog::showError()
+{
+    m_pause->cancel();
+    if (m_check.ok)
+        return;
+    const QString text = m_edit->text();
     // The text with the faulty place marked, then what the parser expected there.
     const int at = std::clamp(m_check.position - 1, 0, int(text.size()));
     const QString marked = text.left(at).toHtmlEscaped()
@@ -146,8 +165,10 @@ void FreeFilterDialog::insertCompletion(const QString &field)
 
 void FreeFilterDialog::accept()
 {
-    if (!m_check.ok)
+    if (!m_check.ok) {
+        showError();   // Enter ends the typing: the error is said at once
         return;
+    }
     QDialog::accept();
 }
 

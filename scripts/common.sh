@@ -1,6 +1,7 @@
 # Shared by ./run, ./test and the scripts: install what is missing, configure and build.
 
-KESTREL_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-svg-dev libqt6svg6
+KESTREL_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-svg-dev libqt6svg6 qt6-charts-dev
+  libqt6opengl6-dev
   googletest libgtest-dev libbenchmark-dev fonts-wqy-microhei xvfb xauth imagemagick
   zlib1g-dev python3-openpyxl pkg-config qt6-translations-l10n ccache libicu-dev)
 

@@ -1,5 +1,7 @@
 #include "GridModel.h"
 
+#include "playertable/FieldLabels.h"
+
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -56,7 +58,12 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || section < 0)
+    if (section < 0)
+        return {};
+    // The field's Chinese name as the header's tooltip, as every window's headers have it.
+    if (role == Qt::ToolTipRole && orientation == Qt::Horizontal && section < m_table.fieldCount())
+        return fieldChineseName(m_table.field(section).name);
+    if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
         return section < m_table.fieldCount() ? QVariant(m_table.field(section).name) : QVariant();

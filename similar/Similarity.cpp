@@ -73,7 +73,7 @@ Spread::Spread(const PlayerTable &table, Basis basis) : m_basis(basis), m_rows(t
     }
 }
 
-std::vector<Match> findSimilar(const PlayerTable &table, const Spread &spread, const Query &query)
+std::vector<Match> findSimilar(const PlayerTable &table, const Spread &spread, const Query &query, WorkSteps *steps)
 {
     const int rows = table.rowCount();
     if (query.targetRow < 0 || query.targetRow >= rows)
@@ -87,6 +87,12 @@ std::vector<Match> findSimilar(const PlayerTable &table, const Spread &spread, c
     std::erase(candidates, query.targetRow);
 
     const int n = spread.valueCount();
+    auto compared = [steps](int k) {
+        if (steps)
+            steps->stepOrStop(k);
+    };
+    if (steps)
+        steps->phase(QStringLiteral("比较球员"), n);
     std::vector<ColumnData> columns;
     std::vector<double> weight;   // 1 / variance: (dv / sd)^2 = dv^2 * weight
     std::vector<int> target;
@@ -114,6 +120,7 @@ std::vector<Match> findSimilar(const PlayerTable &table, const Spread &spread, c
                 const double d = double(int(bytes[r]) - t);
                 out[r] += d * d * w;
             }
+            compared(k + 1);
         }
         squared.erase(squared.begin() + query.targetRow);
     } else {
@@ -126,6 +133,7 @@ std::vector<Match> findSimilar(const PlayerTable &table, const Spread &spread, c
                 const double d = double(byteAt(c, candidates[i]) - t);
                 squared[i] += d * d * w;
             }
+            compared(k + 1);
         }
     }
 

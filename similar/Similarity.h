@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playertable/PlayerTable.h"
+#include "savefile/WorkSteps.h"
 
 #include <QString>
 #include <vector>
@@ -67,8 +68,10 @@ struct Query
 
 // The candidates most like the target, best first. The target's own row is never one. Throws
 // FilterError when the filter does not parse, TableError when the target row is out of range.
-// The table's filter, sort and cursor are not touched.
-std::vector<Match> findSimilar(const PlayerTable &table, const Spread &spread, const Query &query);
+// The table's filter, sort and cursor are not touched. `steps`, when given, gets the phase
+// "比较球员" over the values compared and a step after each (stepOrStop).
+std::vector<Match> findSimilar(const PlayerTable &table, const Spread &spread, const Query &query,
+                               WorkSteps *steps = nullptr);
 
 // "1.234" and "87.5": the written forms.
 QString distanceText(double distance);

@@ -3,6 +3,8 @@
 #include "scoutingview/ProfileDialog.h"
 #include "export/Exporters.h"
 #include "exportview/ExportFileName.h"
+#include "windowkit/FieldHeaders.h"
+#include "windowkit/LongWork.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -87,11 +89,10 @@ SimilarDialog::SimilarDialog(const PlayerTable &table, int targetRow, QWidget *p
     grid = new QTableWidget(this);
     grid->setObjectName(QStringLiteral("similarGrid"));
     grid->setAccessibleName(QStringLiteral("相似球员列表"));
-    grid->setColumnCount(int(listFields().size()));
-    grid->setHorizontalHeaderLabels({QStringLiteral("姓名"), QStringLiteral("年龄"), QStringLiteral("俱乐部"),
-                                     QStringLiteral("位置"), QStringLiteral("CA"), QStringLiteral("PA"),
-                                     QStringLiteral("相似度"), QStringLiteral("距离"), QStringLiteral("高于他"),
-                                     QStringLiteral("低于他")});
+    QStringList headers;
+    for (int f : listFields())
+        headers << m_results->field(f).name;
+    setFieldHeaders(*grid, headers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -131,10 +132,21 @@ bool SimilarDialog::runQuery()
     static const Basis bases[] = {Basis::Attributes, Basis::Positions, Basis::Both};
     const Basis basis = bases[std::clamp(basisBox->currentIndex(), 0, 2)];
     try {
-        if (!m_spread || m_spread->basis() != basis)
-            m_spread = std::make_unique<Spread>(m_table, basis);
+        // As long work: over the window while this dialog is not shown yet, else over the
+        // dialog. 取消 keeps the list shown before.
+        std::vector<Match> matches;
+        QWidget &busy = isVisible() || !parentWidget() ? static_cast<QWidget &>(*this) : *parentWidget();
+        if (runLongWork(busy, QStringLiteral("相似球员"), [&](WorkSteps &steps) {
+                steps.phase(QStringLiteral("计算分布"));
+                if (!m_spread || m_spread->basis() != basis)
+                    m_spread = std::make_unique<Spread>(m_table, basis);
+                matches = findSimilar(m_table, *m_spread, {m_target, filterEdit->text(), kShown}, &steps);
+            }) == WorkEnd::Cancelled) {
+            showCancelled(*grid, QStringLiteral("没有完成相似球员的查找"));
+            return false;
+        }
         const Spread &spread = *m_spread;
-        m_matches = findSimilar(m_table, spread, {m_target, filterEdit->text(), kShown});
+        m_matches = std::move(matches);
         resultText->setStyleSheet(QString());
         resultText->setText(QStringLiteral("按 %1 项标准化数值比较，列出 %2 名").arg(spread.valueCount()).arg(m_matches.size()));
     } catch (const TableError &e) {

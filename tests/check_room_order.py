@@ -26,6 +26,7 @@ ROOMS = [
     ("similar", "feature core", None),
     ("lineup", "feature core", None),
     ("history", "feature core", None),
+    ("keep", "feature core", None),          # the kept files: views, shortlist, recent saves
     # the window kit: the feature seam and the widgets every feature shares
     ("windowkit", "window kit", None),
     # feature views (widgets): each may take the cores, the kit and the views before it
@@ -35,10 +36,12 @@ ROOMS = [
     ("progressview", "feature view", None),   # the grid model of search/, the profile of scoutingview/
     ("similarview", "feature view", None),    # the profile of scoutingview/
     ("lineupview", "feature view", None),     # the similar players of similarview/
+    ("historyview", "feature view", None),    # the profile of scoutingview/, the exports of similarview/
+    ("keepview", "feature view", None),       # the profile and comparison of scoutingview/
     # the window: start-up, TForm1, the list of its features
     ("app", "window", None),
     # the programs, beside the views: cores only, and no room includes them
-    ("cli", "program", "history"),
+    ("cli", "program", "keep"),
     ("tools/savegen", "program", "export"),
 ]
 

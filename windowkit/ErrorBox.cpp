@@ -51,6 +51,11 @@ void showErrorBox(QWidget *parent, const QString &message)
         QMessageBox::critical(parent, QStringLiteral("Kestrel"), text);
 }
 
+void showErrorBox(QWidget *parent, const QString &message, const QString &file)
+{
+    showErrorBox(parent, messageNamingFile(chineseFirst(message), file));
+}
+
 void runReportingErrors(QWidget *parent, const std::function<void()> &handler)
 {
     try {

@@ -13,6 +13,9 @@ using ErrorBoxHook = std::function<void(QWidget *parent, const QString &message)
 
 void setErrorBoxHook(ErrorBoxHook hook);
 void showErrorBox(QWidget *parent, const QString &message);
+// An error about a file (a load, an export): the box names `file` in its first line
+// (messageNamingFile in export/WriteTable.h).
+void showErrorBox(QWidget *parent, const QString &message, const QString &file);
 
 // The window speaks Chinese first: a message that does not begin in Chinese (a technical one from
 // below the window) gets a Chinese first line, and the original follows as the detail.

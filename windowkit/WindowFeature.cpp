@@ -157,18 +157,18 @@ void FeatureContext::Busy::letPaint()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void FeatureContext::exportTable(TableFormat format, const QString &fileName, ExportOptions options,
-                                 PlayerTable *source)
+WorkEnd FeatureContext::exportTable(TableFormat format, const QString &fileName, ExportOptions options,
+                                    PlayerTable *source)
 {
     PlayerTable &table = source ? *source : m_table;
     // The one door: never a save the window shows (nor the file selected in the browser).
     const ProtectedFiles saves = protectedSaves();
-    options.afterRecord = &Busy::letPaint;
-    {
-        Busy busy(*this);
-        writeTable(format, table, options, fileName, saves);
-    }
+    options.afterRecord = {};
+    const WorkEnd end = writeTableAsLongWork(m_window, format, table, std::move(options), fileName, saves);
     selectCurrentRecord();
+    if (end == WorkEnd::Cancelled)
+        showCancelled(m_grid, QStringLiteral("没有导出 %1").arg(fileName));
+    return end;
 }
 
 void FeatureContext::openSave(const QString &path)

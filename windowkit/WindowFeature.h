@@ -2,6 +2,7 @@
 
 #include "export/ProtectedFiles.h"
 #include "export/WriteTable.h"
+#include "LongWork.h"
 #include "playertable/PlayerTable.h"
 
 #include <QDate>
@@ -110,9 +111,11 @@ public:
     };
 
     // `source` (null: the table) in `format` to `fileName` through export's writeTable, never
-    // over a protected save, the window busy meanwhile; then the current record is selected again.
-    void exportTable(TableFormat format, const QString &fileName, ExportOptions options,
-                     PlayerTable *source = nullptr);
+    // over a protected save, as long work (LongWork.h: the window busy, the progress dialog once
+    // it lasts); then the current record is selected again. Cancelled: no file is written, any
+    // file there keeps its bytes, and the notice says so. Returns how the work ended.
+    WorkEnd exportTable(TableFormat format, const QString &fileName, ExportOptions options,
+                        PlayerTable *source = nullptr);
 
     // A one-line notice over the grid that fades (see Notice.h).
     void showNotice(const QString &text);

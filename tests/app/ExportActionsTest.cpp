@@ -265,6 +265,8 @@ void ExportActionsTest::everyWriteOfTheWindowRefusesAShownSave()
     QCOMPARE(m_errors.size(), 1);
     QVERIFY2(m_errors.first().startsWith(u"不能写入：这是已载入的存档"_s), qPrintable(m_errors.first()));
     QVERIFY2(m_errors.first().contains(u"loaded save"_s), qPrintable(m_errors.first()));
+    // The first line names the file the export was writing.
+    QVERIFY2(m_errors.first().section(u'\n', 0, 0).contains(QFileInfo(target).fileName()), qPrintable(m_errors.first()));
     QCOMPARE(saveBytes(), m_saveBytes);
     QVERIFY(m_window->isEnabled());
 }

@@ -227,6 +227,7 @@ void ScoutingTest::freeFilterWithAnErrorLeavesTheGridAsItWas()
     QTest::keyClicks(dialog->edit(), u"PA > 150 and (Age < 21"_s);
     QCOMPARE(dialog->count(), -1);
     QCOMPARE(dialog->check().position, 23);
+    dialog->typingPause()->fire();   // the error is said once typing pauses
     QVERIFY(dialog->errorLabel()->text().contains(u"第 23 个字符"_s));
     QVERIFY(dialog->errorLabel()->text().contains(u"')'"_s));
     QVERIFY(!dialog->applyButton->isEnabled());
@@ -272,6 +273,7 @@ void ScoutingTest::aFailedLoadLeavesThePreviousSaveOnScreen()
     load(u"wrong.sav"_s);
     QCOMPARE(m_errors.size(), 1);
     QVERIFY(m_errors.first().startsWith(u"存档没有完整加载。"_s));
+    QVERIFY2(m_errors.first().section(u'\n', 0, 0).contains(u"wrong.sav"_s), qPrintable(m_errors.first()));
     QCOMPARE(w.windowTitle(), caption);
     QCOMPARE(m_window.gridUids(), QList<int>({1, 2, 3, 4, 5, 6}));
     QCOMPARE(w.GridResultText->text(), result);

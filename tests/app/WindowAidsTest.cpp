@@ -5,6 +5,7 @@
 #include "TestSaves.h"
 #include "WindowAids.h"
 #include "exportview/ExportActions.h"
+#include "playertable/DateText.h"
 #include "progress/ProgressTable.h"
 #include "progressview/ProgressWindow.h"
 #include "scoutingview/ComparisonDialog.h"
@@ -198,7 +199,8 @@ void WindowAidsTest::anEmptyResultIsTold()
 {
     TForm1 &w = *m_window;
     load(u"a.sav"_s);
-    QLabel *empty = w.Grid1->findChild<QLabel *>(u"EmptyResultText"_s);
+    // The grid's sibling over it (a table view shows assistive technology only its cells).
+    QLabel *empty = w.Grid1->parentWidget()->findChild<QLabel *>(u"EmptyResultText"_s, Qt::FindDirectChildrenOnly);
     QVERIFY(empty);
     QVERIFY(!empty->isVisible());
     w.Edit1->setText(u"195"_s);
@@ -282,7 +284,9 @@ void WindowAidsTest::picturesHoldTheWholeContent()
     QVERIFY(profile->content()->height() < profile->height());   // the buttons are left out
     QLabel *save = profile->findChild<QLabel *>(u"profileSave"_s);
     QVERIFY(save && save->text().contains(u"a.sav"_s));
-    QVERIFY(profile->profile().birthday.contains(QRegularExpression(u"^\\d{4}-\\d{2}-\\d{2}$"_s)));
+    // The birthday as the caption writes the game date.
+    QCOMPARE(profile->profile().birthday,
+             kestrel::shortDateText(w.FDMemTable1.dateValue(w.FDMemTable1.rowAt(0), kestrel::field::Brithday)));
     profile->close();
 }
 
@@ -346,7 +350,7 @@ void WindowAidsTest::keysStepThroughTabsAndEscCloses()
         kestrel::progress::buildProgress(*earlier.table, earlier.gameDate, w.FDMemTable1, earlier.gameDate), &w);
     progress->show();
     QVERIFY(QTest::qWaitForWindowExposed(progress));
-    QVERIFY(progress->windowTitle().contains(u"2023-06-30"_s));
+    QVERIFY(progress->windowTitle().contains(kestrel::shortDateText(QDate(2023, 6, 30))));
     QApplication::setActiveWindow(progress);
     QTest::keyClick(progress->grid, Qt::Key_Escape);
     QTRY_VERIFY(progress.isNull());

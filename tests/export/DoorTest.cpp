@@ -208,6 +208,33 @@ TEST(TableFormat, FromTheFileNameAndByName)
     EXPECT_EQ(tableFormatNamed(u"pdf"), std::nullopt);
 }
 
+// A write the door could not make names its file: the error knows it, and the window's wording
+// says it in its first line; an error raised before the door (no file) says none.
+TEST(ExportFailureText, NamesTheFileInItsFirstLine)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(u"missing/x.csv"_s);
+    const ProtectedFiles none;
+    PlayerTable table;
+    table.create();
+    for (int way = 0; way < 2; ++way) {
+        try {
+            if (way == 0)
+                writeFile(target, "x", none);
+            else
+                writeTable(TableFormat::Csv, table, ExportOptions{}, target, none);
+            ADD_FAILURE() << "written";
+        } catch (const ExportError &e) {
+            EXPECT_EQ(e.path(), target);
+            const QString text = exportFailureText(e);
+            EXPECT_EQ(text.section(u'\n', 0, 0), exportFailureSummary(e.kind()) + u"（文件："_s + target + u"）"_s)
+                << text.toStdString();
+        }
+    }
+    EXPECT_EQ(exportFailureText(ExportError(ExportErrorKind::Limit, u"too many rows"_s)).section(u'\n', 0, 0),
+              exportFailureSummary(ExportErrorKind::Limit));
+}
+
 // The window's wording: one Chinese text per kind, first, then the technical detail.
 TEST(ExportFailureText, ChineseFirstThenTheDetail)
 {

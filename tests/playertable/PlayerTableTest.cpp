@@ -293,6 +293,37 @@ TEST(PlayerTableNotifications, SuspendedChangesRunTheListenerOnceWhenResumed)
     EXPECT_EQ(calls, 3);
 }
 
+// A load taken over: the rows, filter and sort change tables; each listener and narrowing stays.
+TEST(PlayerTableNotifications, SwappedContentsKeepEachTablesListenerAndNarrowing)
+{
+    PlayerTable shown, loaded;
+    int shownCalls = 0, loadedCalls = 0;
+    shown.setListener([&] { ++shownCalls; });
+    loaded.setListener([&] { ++loadedCalls; });
+    shown.setNarrowing([](std::vector<int> &records) { std::erase(records, 1); });   // drops row 1
+    shown.appendRow(plainRow(1));
+    shown.appendRow(plainRow(2));
+    shown.setSortText("UID:D");
+    for (int uid : {7, 8, 9})
+        loaded.appendRow(plainRow(uid));
+    loaded.setFilterText("UID >= 8");
+    loaded.setFiltered(true);
+    const int before = shownCalls;
+
+    shown.swapContents(loaded);
+    EXPECT_EQ(shown.rowCount(), 3);
+    EXPECT_EQ(shown.filterText(), "UID >= 8");
+    EXPECT_TRUE(shown.filtered());
+    EXPECT_EQ(shown.sortText(), "");
+    EXPECT_EQ(shown.records(), std::vector<int>({2}));   // row 0 (UID 7) filtered, row 1 narrowed
+    EXPECT_EQ(shownCalls, before + 1);
+    EXPECT_EQ(loaded.rowCount(), 2);
+    EXPECT_EQ(loaded.sortText(), "UID:D");
+    EXPECT_EQ(loaded.records(), std::vector<int>({1, 0}));   // no narrowing of its own
+    loaded.appendRow(plainRow(3));
+    EXPECT_EQ(shownCalls, before + 1);   // its listener stayed with it
+}
+
 } // namespace
 
 // A table of another schema: the same storage, filter, sort and access by its own field numbers.

@@ -294,6 +294,44 @@ TEST(SaveGenWorlds, DemoLooksLikeALeague)
     EXPECT_TRUE(std::all_of(namedPlayers.begin(), namedPlayers.end(), [](int n) { return n == 1; }));
 }
 
+// Every person's name is of one script, and a Chinese one reads family name first without a
+// space ("林一帆"): in the demo, in the large world and in their later seasons with the youth they
+// take in (named from names the save holds).
+TEST(SaveGenWorlds, NamesAreOfOneScriptChineseFamilyNameFirst)
+{
+    auto han = [](QChar c) { return c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF; };
+    auto latin = [](QChar c) { return c.isLetter() && c.unicode() < 0x3000; };
+    const SaveRecipe demo = demoRecipe(), large = largeRecipe(3000, 1500, 5);
+    for (const SaveRecipe &s : {demo, progressRecipe(demo, 3), large, progressRecipe(large, 2)}) {
+        // Through the load path: the Name field as every window and export shows it.
+        SaveData data;
+        PlayerTable table;
+        RunLog log([] { return 0u; });
+        ASSERT_NO_THROW(loadPlayersFromBytes(writeSave(s), data, table, log));
+        int chinese = 0;
+        for (int r = 0; r < table.rowCount(); ++r) {
+            const QString name = table.textValue(r, field::Name);
+            const bool hasHan = std::any_of(name.begin(), name.end(), han);
+            const bool hasLatin = std::any_of(name.begin(), name.end(), latin);
+            EXPECT_FALSE(hasHan && hasLatin) << name.toStdString();
+            if (hasHan)
+                EXPECT_FALSE(name.contains(u' ')) << name.toStdString();
+            chinese += hasHan;
+        }
+        EXPECT_GT(chinese, table.rowCount() / 5);
+        // Family name first: a Chinese person's common name is his second name, then his first.
+        auto nameOf = [&](const QList<qint32> &index, qint32 id) {
+            return id >= 0 && id < index.size() ? s.names.value(index[id]) : QByteArray();
+        };
+        for (const Person &p : s.persons) {
+            const PersonBlock item{p.block.data(), 0};
+            const QByteArray first = nameOf(s.firstNameIndex, item.firstNameId());
+            if (!first.isEmpty() && han(QString::fromUtf8(first).front()))
+                ASSERT_EQ(nameOf(s.commonNameIndex, item.commonNameId()), nameOf(s.secondNameIndex, item.secondNameId()) + first);
+        }
+    }
+}
+
 // Picking the byte for a shown value inverts the attribute scale: every value the scale reaches
 // at a CA comes back exactly, and one out of reach gives the nearest end.
 TEST(SaveGenAbilities, RawBytesShowTheWantedValue)

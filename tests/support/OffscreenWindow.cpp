@@ -19,6 +19,9 @@ void OffscreenWindow::open(const QString &saveName, const QByteArray &saveBytes)
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY2(m_dir->isValid(), qPrintable(m_dir->errorString()));
     QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_config = std::make_unique<QTemporaryDir>();
+    QVERIFY2(m_config->isValid(), qPrintable(m_config->errorString()));
+    qputenv("XDG_CONFIG_HOME", m_config->path().toUtf8());
     if (!saveName.isEmpty()) {
         QString error;
         QVERIFY2(savegen::writeFile(m_dir->filePath(saveName), saveBytes, &error),

@@ -23,7 +23,8 @@ public:
     OffscreenWindow(const OffscreenWindow &) = delete;
     OffscreenWindow &operator=(const OffscreenWindow &) = delete;
 
-    // A fresh temporary folder made the current directory (the browser opens on it), the save
+    // A fresh temporary folder made the current directory (the browser opens on it), another made
+    // the config folder (XDG_CONFIG_HOME: what the window keeps, such as its recent saves), the save
     // `saveName` written there with `saveBytes` (none when the name is empty), no errors yet,
     // and a new TForm1 shown and exposed. A step that fails fails the test function (QVERIFY).
     void open(const QString &saveName = {}, const QByteArray &saveBytes = {});
@@ -48,6 +49,7 @@ public:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_config;   // XDG_CONFIG_HOME: the window keeps nothing of the user's
     std::unique_ptr<TForm1> m_window;
     QStringList m_errors;
 };
