@@ -2,6 +2,7 @@
 // and the confirm button, and writes a picture of every tab into OUT. Used by scripts/screenshots
 // for the README; the window itself takes no arguments.
 #include "TestAndroidunt.h"
+#include "WindowKeys.h"
 #include "export/WriteTable.h"
 #include "exportview/WriteReporting.h"
 #include "historyview/HistoryWindow.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -280,6 +282,14 @@ int main(int argc, char *argv[])
         if (!save(list, QStringLiteral("shortlist")))
             return 1;
         list->close();
+    }
+    // F1: the version and every shortcut.
+    {
+        QDialog *keys = kestrel::additions::showShortcutsDialog(window);
+        keys->resize(560, 520);
+        if (!save(keys, QStringLiteral("shortcuts")))
+            return 1;
+        keys->close();
     }
     return 0;
 }

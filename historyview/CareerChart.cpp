@@ -1,5 +1,7 @@
 #include "CareerChart.h"
 
+#include "playertable/DateText.h"
+
 #include <QChart>
 #include <QCursor>
 #include <QDateTimeAxis>
@@ -107,7 +109,7 @@ void drawCareer(QChart &chart, const CareerChartData &data, const QString &title
         mark->setPointLabelsVisible(true);
         mark->setPointLabelsClipping(false);
         mark->setPointLabelsColor(kClubColour.darker(130));
-        const QString tip = QStringLiteral("%1：%2 → %3").arg(change.date.toString(Qt::ISODate), change.from, change.to);
+        const QString tip = QStringLiteral("%1：%2 → %3").arg(shortDateText(change.date), change.from, change.to);
         QObject::connect(mark, &QScatterSeries::hovered, mark, [tip](const QPointF &, bool on) {
             if (on)
                 QToolTip::showText(QCursor::pos(), tip);

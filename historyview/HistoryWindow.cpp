@@ -2,6 +2,7 @@
 
 #include "CareerChart.h"
 #include "export/WriteTable.h"
+#include "playertable/DateText.h"
 #include "exportview/ExportFileName.h"
 #include "exportview/WriteReporting.h"
 #include "search/GridModel.h"
@@ -46,7 +47,7 @@ public:
             return QIdentityProxyModel::data(index, role);
         const int row = m_table.rowAt(index.row());
         if (role == Qt::DisplayRole && m_table.field(index.column()).type == FieldType::DateTime)
-            return m_table.isNull(row, index.column()) ? QString() : m_table.dateValue(row, index.column()).toString(Qt::ISODate);
+            return m_table.isNull(row, index.column()) ? QString() : shortDateText(m_table.dateValue(row, index.column()));
         if (role == Qt::BackgroundRole && m_colourOf) {
             const QColor colour = m_colourOf(row, index.column());
             if (colour.isValid())
@@ -248,7 +249,7 @@ bool HistoryWindow::load(const QStringList &paths, qint64 uid, QWidget *busy)
         names << QFileInfo(path).fileName();
     sourceText->setText(QStringLiteral("%1 个存档（%2 → %3），%4 名球员：%5")
                             .arg(h.saves.size())
-                            .arg(h.saves.front().gameDate.toString(Qt::ISODate), h.saves.back().gameDate.toString(Qt::ISODate))
+                            .arg(shortDateText(h.saves.front().gameDate), shortDateText(h.saves.back().gameDate))
                             .arg(h.playerCount())
                             .arg(paths.size() == 1 ? paths.front() : names.join(QStringLiteral("、"))));
     sourceText->setToolTip(paths.join(u'\n'));
@@ -337,7 +338,7 @@ bool HistoryWindow::showPlayer(qint64 uid)
     drawCareer(*chart(), m_chartData, QStringLiteral("%1 的 CA 与 PA").arg(name));
     QStringList absent;
     for (const QDate &d : m_chartData.absent)
-        absent << d.toString(Qt::ISODate);
+        absent << shortDateText(d);
     QString facts = QStringLiteral("%1 · UID %2 · %3/%4 个赛季 · 效力过 %5 家俱乐部")
                         .arg(name)
                         .arg(uid)

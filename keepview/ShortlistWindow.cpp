@@ -3,6 +3,7 @@
 
 #include "KeepFeature.h"
 #include "exportview/ExportFileName.h"
+#include "playertable/DateText.h"
 #include "exportview/WriteReporting.h"
 #include "scoutingview/ProfileDialog.h"
 #include "scoutingview/ScoutingActions.h"
@@ -161,7 +162,7 @@ void ShortlistWindow::fill()
         items[Club0] = cell(row.kept.club);
         items[CA0] = numberCell(row.kept.ca);
         items[PA0] = numberCell(row.kept.pa);
-        items[Marked] = cell(row.kept.markedOn.isValid() ? row.kept.markedOn.toString(Qt::ISODate) : QString());
+        items[Marked] = cell(row.kept.markedOn.isValid() ? shortDateText(row.kept.markedOn) : QString());
         items[UID] = numberCell(int(row.kept.uid));
         items[UID]->setText(QString::number(row.kept.uid));
         if (row.found()) {

@@ -3,6 +3,7 @@
 #include "Features.h"
 #include "SaveGen.h"
 #include "history/History.h"
+#include "playertable/DateText.h"
 #include "historyview/CareerChart.h"
 #include "historyview/HistoryActions.h"
 #include "historyview/HistoryWindow.h"
@@ -249,7 +250,7 @@ void HistoryWindowTest::seasonTableColoursEachChange()
     QVERIFY(window->showPlayer(1));
     QCOMPARE(window->seasons()->rowCount(), 3);
     QCOMPARE(window->seasonGrid->model()->index(2, window->seasons()->fieldIndex(u"Date"_s)).data().toString(),
-             window->history()->saves[3].gameDate.toString(Qt::ISODate));
+             shortDateText(window->history()->saves[3].gameDate));
 }
 
 // The 进步榜 lists the last save's players by dCA, highest first; Enter or a double-click on a row
