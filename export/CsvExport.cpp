@@ -4,6 +4,7 @@
 #include "TextEncoding.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -60,27 +61,56 @@ namespace {
 
 // Appends one text field. Quoted RFC 4180 style only when it holds a separator, a quote or a
 // line break, so that ordinary values come out exactly as they are; a text a spreadsheet would
-// run as a formula gets a leading single quote, which spreadsheets show as text.
+// run as a formula gets a leading single quote, which spreadsheets show as text. One pass over
+// the text in the usual case: its ASCII is copied while it is looked at, the rest goes through
+// putUtf8, and only a text that turns out to need quotes is written again, quoted.
+inline bool quotedInCsv(char16_t u)
+{
+    constexpr quint64 kQuoted = quint64(1) << '\n' | quint64(1) << '\r' | quint64(1) << '"' | quint64(1) << ',';
+    return u < 64 && (kQuoted >> u) & 1;
+}
+
 void appendCsvText(ByteSink &out, QStringView value)
 {
-    bool special = false;
-    for (QChar c : value) {
-        const char16_t u = c.unicode();
-        if (u == u',' || u == u'"' || u == u'\r' || u == u'\n') {
-            special = true;
-            break;
-        }
-    }
     const bool guard = csvFormulaStart(value);
-    char *p = out.room(value.size() * 3 + 4);
-    if (special)
-        *p++ = '"';
+    char *const start = out.room(value.size() * 3 + 4);
+    char *p = start;
     if (guard)
         *p++ = '\'';
-    p = putUtf8(p, value, special);
-    if (special)
+    const char16_t *s = value.utf16();
+    const char16_t *const end = s + value.size();
+    bool quoted = false;
+    for (; s < end && *s < 0x80; ++s) {
+        if (quotedInCsv(*s)) {
+            quoted = true;
+            break;
+        }
+        *p++ = char(*s);
+    }
+    if (!quoted && s < end) {
+        quoted = std::any_of(s, end, quotedInCsv);
+        if (!quoted)
+            p = putUtf8(p, QStringView(s, end - s));
+    }
+    if (quoted) {
+        p = start;
         *p++ = '"';
+        if (guard)
+            *p++ = '\'';
+        p = putUtf8(p, value, true);
+        *p++ = '"';
+    }
     out.advance(p);
+}
+
+// Asks for the cache line at p ahead of its use.
+inline void prefetch(const void *p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
 }
 
 // The decimal digits of v at p (room for 11 bytes): the one and two digit values that most
@@ -125,6 +155,12 @@ public:
     // The written text of `day` (row `row` of field `field` holds it).
     std::pair<const char *, qsizetype> text(qint64 day, int row, int field)
     {
+        const auto [at, size] = place(day, row, field);
+        return {m_bytes.data() + at, size};
+    }
+    // The same as its offset in data() and its size; the offsets stay while texts are added.
+    std::pair<qsizetype, qsizetype> place(qint64 day, int row, int field)
+    {
         quint64 *slot = nullptr;
         if (!m_at.empty() && day >= m_first && quint64(day - m_first) < m_at.size())
             slot = &m_at[size_t(day - m_first)];
@@ -137,8 +173,11 @@ public:
             *slot = (quint64(start) << 16 | quint64(m_bytes.size() - start)) + 1;
         }
         const quint64 v = *slot - 1;
-        return {m_bytes.data() + (v >> 16), qsizetype(v & 0xFFFF)};
+        return {qsizetype(v >> 16), qsizetype(v & 0xFFFF)};
     }
+    const char *data() const { return m_bytes.data(); }
+    // Room for n more bytes past the texts' end.
+    void keepRoom(qsizetype n) { m_bytes.room(n); }
 
 private:
     static constexpr quint64 kFlatDays = quint64(1) << 22;   // 11,000 years; 32 MiB at most
@@ -221,29 +260,58 @@ void csvInto(PlayerTable &table, const ExportOptions &options, ByteSink &out, co
     // The records go a block at a time. A block's cells are formatted a column at a time, the
     // block's rows in row order: each pass reads one column front to back, where a line at a
     // time in the sort order would jump across all the columns and miss the cache (and the TLB)
-    // on nearly every value. Then each record's line is put together from its cells and
-    // written, and afterRecord runs.
-    struct Cell
-    {
-        char bytes[15];   // the cell's bytes, or (kInArena) its offset and size in the block's texts
-        quint8 size;
+    // on nearly every value. Each column's cells lie together, in the block's order, so that a
+    // pass writes into one small stretch and the lines are then put together by reading every
+    // column's cells front to back. Then each record's line is written, and afterRecord runs.
+    //
+    // A cell is 8 bytes: up to 7 bytes of text and their count in the top byte, or (a top byte
+    // of kInArena or kInDates) the offset and size of its text in the block's texts or in the
+    // dates' texts. An empty cell (a null) is 0.
+    constexpr quint64 kInArena = 0x80, kInDates = 0x81;
+    constexpr size_t kShortText = 16;
+    const auto inlineCell = [](const char *text, size_t size) {
+        quint64 cell = quint64(size) << 56;
+        std::memcpy(&cell, text, size);
+        return cell;
     };
-    constexpr quint8 kInArena = 0xFF;
+    const auto placedCell = [](quint64 where, qsizetype at, qsizetype size) {
+        return where << 56 | quint64(size) << 32 | quint64(quint32(at));
+    };
+    // The cells of the small numbers, -128 to 255 (every byte and most integers), made once.
+    std::array<quint64, 384> smallNumbers;
+    for (int v = -128; v < 256; ++v) {
+        char digits[8];
+        smallNumbers[size_t(v + 128)] = inlineCell(digits, size_t(std::to_chars(digits, digits + 8, v).ptr - digits));
+    }
+
     // A block's cells take about 4 MiB: more rows per block read each column more densely, more
     // cells than the cache holds cost more than that gains.
     const size_t width = fields.size();
-    const size_t blockSize = std::clamp<size_t>((size_t(4) << 20) / (std::max<size_t>(width, 1) * sizeof(Cell)), 1024, 16384);
-    std::vector<Cell> cells(width * blockSize);   // a record's cells together: cells[j * width + i]
-    ByteSink arena;                            // the block's texts, as written
-    const auto toArena = [&](Cell &cell, qsizetype start) {
-        const qint32 at = qint32(start), size = qint32(arena.size() - start);
-        std::memcpy(cell.bytes, &at, sizeof at);
-        std::memcpy(cell.bytes + sizeof at, &size, sizeof size);
-        cell.size = kInArena;
-    };
+    const size_t blockSize = std::clamp<size_t>((size_t(4) << 20) / (std::max<size_t>(width, 1) * sizeof(quint64)), 1024, 16384);
+    std::vector<quint64> cells(std::max<size_t>(width, 1) * blockSize);   // column i's cells: cells[i * blockSize + j]
+    std::vector<quint32> placedBytes(blockSize);     // per record of the block, the bytes of its placed cells
+    ByteSink arena;                                  // the block's texts, as written
     const std::vector<int> records = table.records();
     std::vector<std::pair<int, int>> blockRows;   // (row, place in the block), by row
     size_t blockFrom = 0, blockTo = 0;
+    // Column i's cells of the block's rows, by `cellOf(row)` (a formatter chosen once per
+    // column); a null is an empty cell.
+    const auto formatColumn = [&](size_t i, auto cellOf) {
+        quint64 *const column = cells.data() + i * blockSize;
+        const quint8 *const nulls = columns[i].nulls;
+        if (nulls) {
+            for (const auto &[row, j] : blockRows)
+                column[j] = nulls[row] ? 0 : cellOf(row, j);
+        } else {
+            for (const auto &[row, j] : blockRows)
+                column[j] = cellOf(row, j);
+        }
+    };
+    const auto placeInArena = [&](qsizetype start, int j) {
+        const qsizetype size = arena.size() - start;
+        placedBytes[size_t(j)] += quint32(size);
+        return placedCell(kInArena, start, size);
+    };
     const auto makeBlock = [&](size_t from) {
         blockFrom = from;
         blockTo = std::min(records.size(), from + blockSize);
@@ -252,65 +320,91 @@ void csvInto(PlayerTable &table, const ExportOptions &options, ByteSink &out, co
             blockRows.emplace_back(records[k], int(k - blockFrom));
         std::sort(blockRows.begin(), blockRows.end());
         arena.clear();
+        std::fill(placedBytes.begin(), placedBytes.end(), 0);
         for (size_t i = 0; i < width; ++i) {
             const ColumnData &c = columns[i];
-            for (const auto &[row, j] : blockRows) {
-                Cell &cell = cells[size_t(j) * width + i];
-                if (c.nulls && c.nulls[row]) {
-                    cell.size = 0;
-                    continue;
-                }
-                switch (types[i]) {
-                case FieldType::Integer: cell.size = quint8(putInteger(cell.bytes, c.ints[row]) - cell.bytes); break;
-                case FieldType::Byte: cell.size = quint8(putInteger(cell.bytes, c.bytes[row]) - cell.bytes); break;
-                case FieldType::Text: {
+            switch (types[i]) {
+            case FieldType::Byte:
+                formatColumn(i, [&](int row, int) { return smallNumbers[size_t(c.bytes[row] + 128)]; });
+                break;
+            case FieldType::Integer:
+                formatColumn(i, [&](int row, int j) {
+                    const qint32 v = c.ints[row];
+                    if (v >= -128 && v < 256)
+                        return smallNumbers[size_t(v + 128)];
+                    char digits[12];
+                    const size_t size = size_t(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+                    if (size <= 7)
+                        return inlineCell(digits, size);
+                    const qsizetype start = arena.size();
+                    arena.append(digits, qsizetype(size));
+                    return placeInArena(start, j);
+                });
+                break;
+            case FieldType::Text: {
+                // The texts lie apart in their pool, each read once: the ones a few rows on are
+                // asked for while this one is written.
+                constexpr size_t kAhead = 8;
+                quint64 *const column = cells.data() + i * blockSize;
+                for (size_t k = 0; k < blockRows.size(); ++k) {
+                    if (k + kAhead < blockRows.size())
+                        prefetch(c.chars + c.offsets[blockRows[k + kAhead].first]);
+                    const auto [row, j] = blockRows[k];
+                    if (c.nulls && c.nulls[row]) {
+                        column[j] = 0;
+                        continue;
+                    }
                     const qsizetype start = arena.size();
                     appendCsvText(arena, c.text(row));
-                    toArena(cell, start);
-                    break;
+                    column[j] = placeInArena(start, j);
                 }
-                case FieldType::DateTime: {
-                    const auto [text, size] = dates.text(c.days[row], row, fields[i]);
-                    if (size <= qsizetype(sizeof cell.bytes)) {
-                        std::memcpy(cell.bytes, text, size_t(size));
-                        cell.size = quint8(size);
-                    } else {
-                        const qsizetype start = arena.size();
-                        arena.append(text, size);
-                        toArena(cell, start);
-                    }
-                    break;
-                }
-                }
+                break;
+            }
+            case FieldType::DateTime:
+                formatColumn(i, [&](int row, int j) {
+                    const auto [at, size] = dates.place(c.days[row], row, fields[i]);
+                    placedBytes[size_t(j)] += quint32(size);
+                    return placedCell(kInDates, at, size);
+                });
+                break;
             }
         }
+        arena.room(kShortText);
+        dates.keepRoom(kShortText);
     };
-    // One record's line from the block's cells.
+    // One record's line from the block's cells. A placed text of up to kShortText bytes is
+    // copied as kShortText bytes, for which the texts and the line keep room past their end.
     const auto appendRecord = [&](size_t j) {
-        qsizetype need = qsizetype(width) * qsizetype(sizeof(Cell)) + 2;
-        for (size_t i = 0; i < width; ++i) {
-            const Cell &cell = cells[j * width + i];
-            if (cell.size == kInArena) {
-                qint32 size;
-                std::memcpy(&size, cell.bytes + sizeof(qint32), sizeof size);
-                need += size;
-            }
-        }
-        char *p = out.room(need);
-        for (size_t i = 0; i < width; ++i) {
-            const Cell &cell = cells[j * width + i];
-            if (i)
-                *p++ = ',';
-            if (cell.size == kInArena) {
-                qint32 at, size;
-                std::memcpy(&at, cell.bytes, sizeof at);
-                std::memcpy(&size, cell.bytes + sizeof at, sizeof size);
-                std::memcpy(p, arena.data() + at, size_t(size));
-                p += size;
+        const char *const placed[2] = {arena.data(), dates.data()};
+        char *p = out.room(qsizetype(width) * 9 + qsizetype(placedBytes[j]) + 2 + kShortText);
+        const auto putCell = [&](quint64 cell) {
+            const unsigned tag = unsigned(cell >> 56);
+            if (tag < kInArena) {
+                std::memcpy(p, &cell, sizeof cell);   // whole: no length-dependent copy
+                p += tag;
             } else {
-                std::memcpy(p, cell.bytes, sizeof cell.bytes);   // whole: no length-dependent copy
-                p += cell.size;
+                const size_t size = size_t(cell >> 32 & 0xFFFFFF);
+                const char *const text = placed[tag - kInArena] + quint32(cell);
+                if (size <= kShortText)
+                    std::memcpy(p, text, kShortText);   // whole: both sides have the room
+                else
+                    std::memcpy(p, text, size);
+                p += size;
             }
+        };
+        const quint64 *cell = cells.data() + j;
+        // Every column's cells are read front to back, too many runs for the processor to
+        // foresee: at each new cache line of cells, the lines a few records on are asked for.
+        constexpr size_t kCellsPerLine = 64 / sizeof(quint64), kLinesAhead = 2;
+        if (j % kCellsPerLine == 0 && j + kLinesAhead * kCellsPerLine < blockSize)
+            for (size_t i = 0; i < width; ++i)
+                prefetch(cell + i * blockSize + kLinesAhead * kCellsPerLine);
+        if (width > 0)
+            putCell(*cell);
+        for (size_t i = 1; i < width; ++i) {
+            cell += blockSize;
+            *p++ = ',';
+            putCell(*cell);
         }
         *p++ = '\r';
         *p++ = '\n';

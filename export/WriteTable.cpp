@@ -62,9 +62,14 @@ void writeTableTo(TableFormat format, PlayerTable &table, const ExportOptions &o
     case TableFormat::Csv:
         exportCsv(table, target, options, protectedFiles);
         return;
-    case TableFormat::Json:
-        writeOutput(target, jsonBytes(table, options), protectedFiles);
+    case TableFormat::Json: {
+        // Streamed like the CSV: each chunk goes to the file as it is made, so the memory stays
+        // flat and the records done are the bytes written.
+        OutputFile out(target, protectedFiles);
+        writeJson(table, options, [&](const char *data, qsizetype size) { out.write(data, size); });
+        out.commit();
         return;
+    }
     case TableFormat::Xlsx:
         exportXlsx(table, target, options, protectedFiles);
         return;
