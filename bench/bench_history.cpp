@@ -3,7 +3,8 @@
 // nothing else the benchmarks hold is counted.
 //
 //   build/bench/bench_history                      time and memory, with the ratios
-//   build/bench/bench_history --peak WHAT SAVE...  one measurement (internal): WHAT is load (the
+//   build/bench/bench_history --peak WHAT[@N] SAVE...  one measurement (internal), N saves loading
+//       at once (1 when not given): WHAT is load (the
 //       last save, its default history columns built), history (the saves let go as they are
 //       kept, as kestrel-cli does), history-kept (the saves' tables kept), history-table (history,
 //       then every column of the history table built, as its export builds them) or
@@ -95,11 +96,13 @@ void BM_LoadOneSave(benchmark::State &state)
 }
 BENCHMARK(BM_LoadOneSave)->ArgName("columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Arg loads: how many saves load at once (1: one after the other, as before they could).
 void BM_HistoryOfTenSaves(benchmark::State &state)
 {
     const Career &career = Career::get();
     history::HistoryOptions options;
     options.releaseSaves = state.range(0) != 0;
+    options.parallelLoads = int(state.range(1));
     for (auto _ : state) {
         const history::History h = history::loadHistory(career.paths, options);
         benchmark::DoNotOptimize(h.playerCount());
@@ -110,7 +113,11 @@ void BM_HistoryOfTenSaves(benchmark::State &state)
         state.counters["rows"] = double(rows);
     }
 }
-BENCHMARK(BM_HistoryOfTenSaves)->ArgName("release")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_HistoryOfTenSaves)
+    ->ArgNames({"release", "loads"})
+    ->ArgsProduct({{1, 0}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // The summary and every column of the history table, over a history already made.
 void BM_HistoryTables(benchmark::State &state)
@@ -160,8 +167,9 @@ const QStringList &demoCareer()
 
 // What the career window does to show one player's chart over ten saves, without drawing: the
 // history with the window's options, his chart data, his season table with its changes. Then,
-// apart, the 进步榜 the window makes when its tab is first shown. Arg 0: the demo career (3,000
-// players a save); 1: the large save's (100k).
+// apart, the 进步榜 the window makes when its tab is first shown. Arg large 0: the demo career
+// (3,000 players a save); 1: the large save's (100k). Arg loads: the saves loading at once (0: as
+// the window loads them; 1: one after the other).
 const QStringList &careerOf(const benchmark::State &state)
 {
     return state.range(0) ? Career::get().paths : demoCareer();
@@ -170,8 +178,11 @@ const QStringList &careerOf(const benchmark::State &state)
 void BM_CareerWindowOfOnePlayer(benchmark::State &state)
 {
     const QStringList &paths = careerOf(state);
+    history::HistoryOptions options = historyview::careerOptions();
+    if (state.range(1) > 0)
+        options.parallelLoads = int(state.range(1));
     for (auto _ : state) {
-        const history::History h = history::loadHistory(paths, historyview::careerOptions());
+        const history::History h = history::loadHistory(paths, options);
         const int player = h.playerCount() / 2;
         const historyview::CareerChartData chart = historyview::careerChartData(h, player);
         const std::unique_ptr<PlayerTable> seasons = historyview::seasonTable(h, player);
@@ -181,7 +192,11 @@ void BM_CareerWindowOfOnePlayer(benchmark::State &state)
         state.counters["saves"] = double(h.saves.size());
     }
 }
-BENCHMARK(BM_CareerWindowOfOnePlayer)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CareerWindowOfOnePlayer)
+    ->ArgNames({"large", "loads"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_CareerRanking(benchmark::State &state)
 {
@@ -195,10 +210,11 @@ BENCHMARK(BM_CareerRanking)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::k
 #endif
 
 // Peak resident memory of a fresh process doing one thing, in MiB (-1 when it failed).
-double peakMiB(const char *what)
+double peakMiB(const char *what, qint64 loads)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--peak"), QString::fromLatin1(what)} + Career::get().paths);
+    const QString how = QString::fromLatin1(what) + QStringLiteral("@%1").arg(loads);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--peak"), how} + Career::get().paths);
     if (!child.waitForFinished(600000) || child.exitCode() != 0)
         return -1;
     return child.readAllStandardOutput().trimmed().toDouble() / 1024.0;
@@ -209,11 +225,11 @@ void BM_PeakMemory(benchmark::State &state)
     Career::get();
     double load = 0, released = 0, kept = 0, table = 0, summary = 0;
     for (auto _ : state) {
-        load = peakMiB("load");
-        released = peakMiB("history");
-        kept = peakMiB("history-kept");
-        table = peakMiB("history-table");
-        summary = peakMiB("history-summary");
+        load = peakMiB("load", 1);
+        released = peakMiB("history", state.range(0));
+        kept = peakMiB("history-kept", state.range(0));
+        table = peakMiB("history-table", state.range(0));
+        summary = peakMiB("history-summary", state.range(0));
     }
     if (load <= 0 || released <= 0 || kept <= 0 || table <= 0 || summary <= 0) {
         state.SkipWithError("a measuring process failed");
@@ -227,9 +243,9 @@ void BM_PeakMemory(benchmark::State &state)
     state.counters["table_ratio"] = table / load;
     state.counters["summary_MiB"] = summary;
 }
-BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakMemory)->ArgName("loads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-int measurePeak(const char *what, const QStringList &paths)
+int measurePeak(const char *what, int loads, const QStringList &paths)
 {
     if (std::strcmp(what, "load") == 0) {
         progress::LoadedSave save = progress::loadSave(paths.back());
@@ -238,6 +254,7 @@ int measurePeak(const char *what, const QStringList &paths)
     } else {
         history::HistoryOptions options;
         options.releaseSaves = std::strcmp(what, "history-kept") != 0;
+        options.parallelLoads = loads;
         const history::History h = history::loadHistory(paths, options);
         benchmark::DoNotOptimize(h.playerCount());
         const std::vector<int> all = h.allPlayers();
@@ -263,7 +280,14 @@ int main(int argc, char **argv)
         QStringList paths;
         for (int i = 3; i < argc; ++i)
             paths << QString::fromLocal8Bit(argv[i]);
-        return measurePeak(argv[2], paths);
+        // WHAT@N: N saves loading at once.
+        QByteArray what(argv[2]);
+        int loads = 1;
+        if (const qsizetype at = what.indexOf('@'); at >= 0) {
+            loads = what.mid(at + 1).toInt();
+            what.truncate(at);
+        }
+        return measurePeak(what.constData(), loads, paths);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -83,6 +83,9 @@ Command historyCommand()
             return [summary, uids, byUid, byName, name](Invocation &inv) {
                 HistoryOptions options;
                 options.releaseSaves = true;   // only the asked fields of every save stay
+                // One save loading at a time: two at once would each hold their save's bytes, the
+                // peak past twice one load's (bench_history's BM_PeakMemory/loads:2).
+                options.parallelLoads = 1;
                 options.fields.clear();
                 auto keep = [&options](int f) {
                     if (f != field::UID && std::find(options.fields.begin(), options.fields.end(), f) == options.fields.end())

@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <numeric>
+#include <system_error>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -173,6 +176,25 @@ QString readingText(const QString &path, int number, int count, MessageLanguage 
                : QStringLiteral("reading %1/%2: %3").arg(number).arg(count).arg(name.isEmpty() ? path : name);
 }
 
+// A file loaded and its kept fields taken (on the thread that loaded it); throws what the load
+// throws.
+struct LoadedFile
+{
+    HistoryStore::TakenSave taken;
+    QDate gameDate;
+    FileIdentity source;
+};
+
+LoadedFile loadAndTake(const QString &path, const HistoryStore &store, MessageLanguage language)
+{
+    progress::LoadedSave loaded = progress::loadSave(path, language);
+    LoadedFile out;
+    out.gameDate = loaded.gameDate;
+    out.source = loaded.source;
+    out.taken = store.take(std::shared_ptr<const PlayerTable>(std::move(loaded.table)), loaded.gameDate);
+    return out;
+}
+
 } // namespace
 
 History loadHistory(const QStringList &paths, const HistoryOptions &options, WorkSteps *steps)
@@ -180,9 +202,49 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options, Wor
     auto store = std::make_shared<HistoryStore>(options.fields, !options.releaseSaves);
     History history;
 
-    // Read every candidate once: copies are dropped before they are loaded.
-    std::vector<ReadSave> read;
+    // Read every candidate once: copies are dropped before they are loaded. Up to `parallel`
+    // files load at once, each into its own table, its kept fields taken on its thread; they join
+    // the store here, one at a time in the candidates' order, as if loaded one after the other.
+    const int parallel = options.parallelLoads > 0 ? options.parallelLoads : std::max(1, QThread::idealThreadCount());
     const std::vector<Candidate> candidates = candidatesOf(paths);
+    struct Pending
+    {
+        qint64 size = -1;   // a regular file's size; -1 for a stream
+        int copyOf = -1;    // an earlier candidate with the same bytes, loading or loaded
+        bool loaded = false;
+        std::future<LoadedFile> load;
+    };
+    std::vector<Pending> pending(candidates.size());
+    const HistoryStore &taking = *store;
+    const auto loadOf = [&taking, &options](const QString &path, std::launch how) {
+        const auto load = [&taking, &options, path] { return loadAndTake(path, taking, options.language); };
+        try {
+            return std::async(how, load);
+        } catch (const std::system_error &) {   // no thread to be had: it loads in its turn here
+            return std::async(std::launch::deferred, load);
+        }
+    };
+    size_t started = 0;
+    int inFlight = 0;
+    const auto start = [&](size_t at) {
+        Pending &p = pending[at];
+        const QString &path = candidates[at].path;
+        const QFileInfo info(path);
+        p.size = !path.isEmpty() && path != u"-" && info.isFile() ? info.size() : -1;
+        if (p.size >= 0) {
+            for (size_t before = 0; before < at; ++before) {
+                if (pending[before].copyOf < 0 && pending[before].size == p.size && sameBytes(candidates[before].path, path)) {
+                    p.copyOf = int(before);
+                    return;
+                }
+            }
+        }
+        // A stream loads on the calling thread in its turn: two would read one input at once.
+        p.load = loadOf(path, parallel > 1 && p.size >= 0 ? std::launch::async : std::launch::deferred);
+        ++inFlight;
+    };
+
+    std::vector<ReadSave> read;
     for (size_t at = 0; at < candidates.size(); ++at) {
         const Candidate &c = candidates[at];
         if (steps) {   // the files read so far of all, then a stop asked meanwhile
@@ -190,29 +252,31 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options, Wor
                          qint64(candidates.size()));
             steps->stepOrStop(qint64(at));
         }
-        const QFileInfo info(c.path);
-        const qint64 size = !c.path.isEmpty() && c.path != u"-" && info.isFile() ? info.size() : -1;
-        if (size >= 0) {
-            const auto copy = std::find_if(read.begin(), read.end(), [&](const ReadSave &r) {
-                return r.size == size && sameBytes(r.path, c.path);
-            });
-            if (copy != read.end()) {
-                history.copies.push_back(DroppedCopy{c.path, copy->path});
+        while (started < candidates.size() && (started <= at || inFlight < parallel))
+            start(started++);
+        Pending &p = pending[at];
+        if (p.copyOf >= 0) {
+            if (pending[size_t(p.copyOf)].loaded) {
+                history.copies.push_back(DroppedCopy{c.path, candidates[size_t(p.copyOf)].path});
                 continue;
             }
+            // The file it copies did not load: it loads as itself, as though no copy.
+            p.load = loadOf(c.path, std::launch::deferred);
+            ++inFlight;
         }
-        progress::LoadedSave loaded;
+        LoadedFile loaded;
         try {
-            loaded = progress::loadSave(c.path, options.language);
+            --inFlight;
+            loaded = p.load.get();
         } catch (const progress::ProgressLoadError &e) {
             if (!c.inFolder)
                 throw HistoryError(HistoryError::Kind::Load, {c.path}, QString::fromUtf8(e.what()));
             history.skipped.push_back(SkippedFile{c.path, e.message()});
             continue;
         }
-        read.push_back(ReadSave{c.path, size, loaded.gameDate, loaded.source, int(store->saves.size())});
-        // Without the tables kept, the save's table and its bytes go here.
-        store->addSave(std::shared_ptr<const PlayerTable>(std::move(loaded.table)), loaded.gameDate);
+        p.loaded = true;
+        read.push_back(ReadSave{c.path, p.size, loaded.gameDate, loaded.source, int(store->saves.size())});
+        store->addSave(std::move(loaded.taken));
     }
     if (steps)
         steps->stepOrStop(qint64(candidates.size()));

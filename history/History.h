@@ -39,6 +39,11 @@ struct HistoryOptions
     bool releaseSaves = false;
     // The wording of the load failures (skipped files, errors).
     MessageLanguage language = MessageLanguage::English;
+    // How many saves load at once, each on a thread of its own (1: one after the other on the
+    // calling thread; 0: QThread::idealThreadCount()). Their kept fields still join the history
+    // one save at a time in the files' order, so the history, its errors and its steps are the
+    // same for any number; each save more in flight holds one more load's memory meanwhile.
+    int parallelLoads = 1;
 };
 
 // One kept save, in game-date order.
@@ -177,7 +182,8 @@ private:
 // Throws HistoryError(NoSave) when no path held a save.
 // `steps`, when given, gets a phase per file read (its name, in the options' language, counted
 // "N/M") and is asked between files (and after the last one) whether to go on: a stop throws
-// WorkCancelled and nothing is made.
+// WorkCancelled and nothing is made (once the loads still in flight have ended). It is only ever
+// called on the calling thread, whatever options.parallelLoads.
 History loadHistory(const QStringList &paths, const HistoryOptions &options = {}, WorkSteps *steps = nullptr);
 
 // Notes worth showing about a history, one line each (none when there is nothing to say): the

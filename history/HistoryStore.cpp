@@ -68,9 +68,11 @@ HistoryStore::HistoryStore(const std::vector<int> &askedFields, bool keep)
     pools.resize(kept.size());
 }
 
-void HistoryStore::addSave(std::shared_ptr<const PlayerTable> table, const QDate &gameDate)
+HistoryStore::TakenSave HistoryStore::take(std::shared_ptr<const PlayerTable> table, const QDate &gameDate) const
 {
-    KeptSave save;
+    TakenSave taken;
+    KeptSave &save = taken.save;
+    taken.texts.resize(kept.size());
     save.gameDate = gameDate;
     save.rows = table->rowCount();
     table->buildColumns(kept);   // one pass over the save's blocks for all of them
@@ -92,7 +94,7 @@ void HistoryStore::addSave(std::shared_ptr<const PlayerTable> table, const QDate
                     v = from.days[r];
                     null = v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max();
                     break;
-                case FieldType::Text: v = pools[k].intern(from.text(int(r))); break;
+                case FieldType::Text: v = taken.texts[k].intern(from.text(int(r))); break;
                 }
             }
             if (null) {
@@ -106,6 +108,24 @@ void HistoryStore::addSave(std::shared_ptr<const PlayerTable> table, const QDate
     }
     if (keepTables)
         save.table = std::move(table);
+    return taken;
+}
+
+void HistoryStore::addSave(TakenSave taken)
+{
+    KeptSave &save = taken.save;
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const TextPool &own = taken.texts[k];
+        if (own.size() == 0)
+            continue;
+        std::vector<qint32> id(size_t(own.size()));
+        for (qint32 t = 0; t < own.size(); ++t)
+            id[size_t(t)] = pools[k].intern(own.text(t));
+        KeptColumn &c = save.columns[k];
+        for (size_t r = 0; r < c.values.size(); ++r)
+            if (!c.isNull(int(r)))
+                c.values[r] = id[size_t(c.values[r])];
+    }
     saves.push_back(std::move(save));
 }
 

@@ -60,9 +60,21 @@ public:
     std::vector<KeptSave> saves;
     bool keepTables = false;
 
-    // Appends the kept fields of a loaded table (its columns built for them together), and the
-    // table itself when the tables are kept.
-    void addSave(std::shared_ptr<const PlayerTable> table, const QDate &gameDate);
+    // A save's kept fields taken from its loaded table (its columns built for them together),
+    // each text of a text field numbered in the save's own pool, and the table itself when the
+    // tables are kept (else it goes here, with the save's bytes it holds). Reads only `kept` and
+    // `keepTables`: saves may be taken on several threads at once.
+    struct TakenSave
+    {
+        KeptSave save;
+        std::vector<TextPool> texts;   // per kept field: the save's texts, by first row
+    };
+    TakenSave take(std::shared_ptr<const PlayerTable> table, const QDate &gameDate) const;
+    // Appends a taken save, its texts numbered in the store's pools (in the save's row order, so
+    // the numbers are those of the texts interned row by row, save after save). One thread at a time.
+    void addSave(TakenSave taken);
+    // Both at once.
+    void addSave(std::shared_ptr<const PlayerTable> table, const QDate &gameDate) { addSave(take(std::move(table), gameDate)); }
 
     int column(int playerField) const;   // index in `kept`; throws TableError when not kept
     FieldType type(int keptColumn) const;

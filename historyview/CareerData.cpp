@@ -17,6 +17,7 @@ HistoryOptions careerOptions()
     options.fields = careerFields();
     options.releaseSaves = true;
     options.language = MessageLanguage::Chinese;
+    options.parallelLoads = 0;   // as many saves loading at once as the machine has cores
     return options;
 }
 

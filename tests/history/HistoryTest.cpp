@@ -1,6 +1,7 @@
 // The history of a career over small saves written here: matching across seasons, the order of
 // the saves, copies, files that are not saves, another career's save, the summary and the picks.
 #include "history/History.h"
+#include "history/HistoryStore.h"
 #include "Progress.h"
 #include "SaveGen.h"
 #include "progress/ProgressTable.h"
@@ -526,5 +527,93 @@ TEST_P(HistoryTest, ReportsEachFileAndStopsWhenAsked)
         EXPECT_THROW(loadHistory({dir.path()}, options(), &stopping), WorkCancelled);
         EXPECT_EQ(stopping.phases.size(), c.phasesSeen);
         EXPECT_EQ(stopping.steps.back(), c.stopAt);
+    }
+}
+
+// Saves loaded several at once make the history they make one after the other: the saves, the
+// skipped files, the copies (also of a file that did not load), the players, every kept value and
+// the numbering of the texts; the same phases and steps; the same error for the first of two
+// files given by path that do not load.
+TEST_P(HistoryTest, LoadsAtOnceAsOneAfterTheOther)
+{
+    sg::SaveRecipe recipe = sg::recipeFromBytes(sg::writeSave(sg::demoRecipe()));
+    QByteArray last;
+    for (int season = 0; season < 4; ++season) {
+        if (season > 0)
+            recipe = sg::progressRecipe(recipe, 1, quint32(season));
+        last = sg::writeSave(recipe);
+        write(QStringLiteral("f/demo%1.sav").arg(3 - season), last);
+    }
+    write("f/demo9-copy.sav", last);
+    const QString cut = write("f/cut.sav", last.left(last.size() / 2));
+    write("f/cut-copy.sav", last.left(last.size() / 2));
+    write("f/other.sav", saveBytes(9, {{1}, {2}}));
+
+    const auto loaded = [&](int parallel, WorkSteps *steps = nullptr) {
+        HistoryOptions o = options({field::Name, field::Club, field::CA, field::Nation, field::Position, field::LFoot});
+        o.parallelLoads = parallel;
+        return loadHistory({path("f")}, o, steps);
+    };
+    RecordedSteps oneByOne(-1);
+    const History one = loaded(1, &oneByOne);
+    ASSERT_EQ(one.saves.size(), 4u);
+    ASSERT_EQ(one.skipped.size(), 2u);
+    ASSERT_EQ(one.copies.size(), 1u);
+    ASSERT_EQ(one.otherCareers.size(), 1u);
+    for (int parallel : {2, 3, 0}) {
+        SCOPED_TRACE(parallel);
+        RecordedSteps atOnce(-1);
+        const History h = loaded(parallel, &atOnce);
+        EXPECT_EQ(atOnce.phases, oneByOne.phases);
+        EXPECT_EQ(atOnce.steps, oneByOne.steps);
+        ASSERT_EQ(h.saves.size(), one.saves.size());
+        for (size_t s = 0; s < h.saves.size(); ++s) {
+            EXPECT_EQ(h.saves[s].path, one.saves[s].path);
+            EXPECT_EQ(h.saves[s].gameDate, one.saves[s].gameDate);
+            EXPECT_EQ(h.saves[s].players, one.saves[s].players);
+        }
+        ASSERT_EQ(h.skipped.size(), one.skipped.size());
+        for (size_t i = 0; i < h.skipped.size(); ++i) {
+            EXPECT_EQ(h.skipped[i].path, one.skipped[i].path);
+            EXPECT_EQ(h.skipped[i].reason, one.skipped[i].reason);
+        }
+        ASSERT_EQ(h.copies.size(), one.copies.size());
+        EXPECT_EQ(h.copies[0].path, one.copies[0].path);
+        EXPECT_EQ(h.copies[0].copyOf, one.copies[0].copyOf);
+        EXPECT_EQ(h.otherCareers[0].path, one.otherCareers[0].path);
+        ASSERT_EQ(h.playerCount(), one.playerCount());
+        EXPECT_EQ(*h.allAppearances(), *one.allAppearances());
+        for (int p = 0; p < h.playerCount(); ++p)
+            ASSERT_EQ(h.uid(p), one.uid(p));
+        const HistoryStore &a = *h.store(), &b = *one.store();
+        ASSERT_EQ(a.kept, b.kept);
+        for (size_t k = 0; k < a.kept.size(); ++k) {
+            ASSERT_EQ(a.pools[k].size(), b.pools[k].size());
+            for (qint32 t = 0; t < a.pools[k].size(); ++t)
+                ASSERT_EQ(a.pools[k].text(t), b.pools[k].text(t));
+            for (size_t s = 0; s < a.saves.size(); ++s) {
+                ASSERT_EQ(a.saves[s].columns[k].values, b.saves[s].columns[k].values);
+                ASSERT_EQ(a.saves[s].columns[k].nulls, b.saves[s].columns[k].nulls);
+            }
+        }
+        for (size_t s = 0; s < h.saves.size(); ++s)
+            EXPECT_EQ(h.saveTable(int(s))->rowCount(), one.saveTable(int(s))->rowCount());
+    }
+
+    // Two files given by path that do not load: the first one is the error, at once or not.
+    const QString empty = write("g/empty.sav", QByteArray());
+    for (int parallel : {1, 2}) {
+        SCOPED_TRACE(parallel);
+        HistoryOptions o = options();
+        o.parallelLoads = parallel;
+        try {
+            loadHistory({path("f/demo0.sav"), cut, empty, path("f/demo1.sav")}, o);
+            FAIL() << "no error";
+        } catch (const HistoryError &e) {
+            EXPECT_EQ(e.kind(), HistoryError::Kind::Load);
+            EXPECT_EQ(e.paths(), QStringList{cut});
+            EXPECT_TRUE(e.message().startsWith(cut + QStringLiteral(": ")));
+            EXPECT_TRUE(e.message().endsWith(one.skipped[1].reason));
+        }
     }
 }
