@@ -268,13 +268,15 @@ int refuseSavesBeforeLoad(const Command &command, const Invocation &inv)
 // Loads `save` into `table` and names in `saves` the file the load read; on failure prints the
 // load's messages (plain words first, the detail after) and returns LoadFailed.
 int loadSave(const QString &command, const QString &save, PlayerTable &table, ProtectedFiles &saves,
-             TerminalProgress &progress)
+             TerminalProgress &progress, std::optional<std::vector<int>> fieldsRead)
 {
     SaveData data;
     RunLog log;
+    LoadHooks hooks;
+    hooks.fieldsRead = std::move(fieldsRead);
     progress.phase(QStringLiteral("loading"));
     try {
-        loadPlayers(save, data, table, log);
+        loadPlayers(save, data, table, log, hooks);
     } catch (const SaveError &e) {
         const LoadFailureText text = describeLoadFailure(e, MessageLanguage::English);
         printError(command, QStringLiteral("the load of %1 did not complete: %2").arg(save, text.summary));
@@ -423,6 +425,24 @@ int Invocation::write(PlayerTable &result) const
     return Success;
 }
 
+std::optional<std::vector<int>> fieldsReadFor(const std::vector<int> &columns, const std::vector<SortKey> &sort,
+                                              const QString &filter, std::span<const FieldDef> schema)
+{
+    std::vector<int> fields = columns;
+    for (const SortKey &key : sort)
+        fields.push_back(key.field);
+    try {
+        // Every field the filter may read, whatever its columns hold.
+        const auto expression = FilterExpression::parse(filter, schema);
+        const std::vector<int> read =
+            expression->fieldsRead(ColumnLookup([](int) { return ColumnData{}; }, [](int) { return true; }));
+        fields.insert(fields.end(), read.begin(), read.end());
+    } catch (const FilterError &) {
+        return std::nullopt;
+    }
+    return fields;
+}
+
 int runCommand(const Command &command, const QStringList &args)
 {
     Parser parser(command.name, command.description);
@@ -452,7 +472,8 @@ int runCommand(const Command &command, const QStringList &args)
         return code;
     if (command.loadsSave) {
         inv.table = std::make_unique<PlayerTable>();
-        if (const int code = loadSave(command.name, inv.arguments.first(), *inv.table, inv.saves, *progress))
+        if (const int code = loadSave(command.name, inv.arguments.first(), *inv.table, inv.saves, *progress,
+                                      inv.fieldsRead ? inv.fieldsRead(inv) : std::nullopt))
             return code;
     }
     if (!run)

@@ -75,7 +75,8 @@ struct Command
     std::vector<Option> options = {};
     bool loadsSave = false;   // its first argument is loaded into Invocation::table before it runs
     // Reads the command's own options, before any load (throws UsageError), and returns its run.
-    std::function<Run(const Invocation &)> prepare = {};
+    // It may set Invocation::fieldsRead.
+    std::function<Run(Invocation &)> prepare = {};
 };
 
 // What a command is given: its arguments, its own options, and the shared options read and checked.
@@ -95,6 +96,10 @@ struct Invocation
     bool title = true;                       // not --no-title
     bool bom = false;
     std::unique_ptr<PlayerTable> table = {};   // the loaded save, for a command that loadsSave
+    // For a command that loadsSave: the fields its run reads from `table`, worked out once the
+    // shared options are read, before the load (none: it cannot tell). The load then builds just
+    // their columns and lets the save's bytes go before the run (LoadHooks::fieldsRead).
+    std::function<std::optional<std::vector<int>>(const Invocation &)> fieldsRead = {};
     ProtectedFiles saves = {};               // the files the loads read: no output may be one
     TerminalProgress *progress = nullptr;    // the progress line of the command's work
 
@@ -110,6 +115,11 @@ struct Invocation
     // records written, unless the output goes to the terminal itself.
     int write(PlayerTable &result) const;
 };
+
+// The fields a run reads from a table of `schema` to write `columns` of the records that pass
+// `filter`, sorted by `sort`: none when the filter does not parse (the run reports that itself).
+std::optional<std::vector<int>> fieldsReadFor(const std::vector<int> &columns, const std::vector<SortKey> &sort,
+                                              const QString &filter, std::span<const FieldDef> schema);
 
 // Runs `command` on the arguments after its name; returns the exit code.
 int runCommand(const Command &command, const QStringList &args);

@@ -65,10 +65,24 @@ KeptOptions KeptOptions::read(const Invocation &inv)
 
 QString KeptOptions::apply(Invocation &inv) const
 {
-    if (columns)
-        inv.columns = *columns;
-    if (sort)
-        inv.sort = *sort;
+    const QString result = filterFor(inv);
+    inv.columns = columnsFor(inv);
+    inv.sort = sortFor(inv);
+    return result;
+}
+
+std::vector<int> KeptOptions::columnsFor(const Invocation &inv) const
+{
+    return columns.value_or(inv.columns);
+}
+
+std::vector<SortKey> KeptOptions::sortFor(const Invocation &inv) const
+{
+    return sort.value_or(inv.sort);
+}
+
+QString KeptOptions::filterFor(const Invocation &inv) const
+{
     QString result = filter.value_or(inv.filter);
     if (shortlist)
         result = result.isEmpty() ? *shortlist : QStringLiteral("(%1) and (%2)").arg(result, *shortlist);

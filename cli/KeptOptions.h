@@ -26,6 +26,11 @@ struct KeptOptions
     // Puts the view's columns and sort into `invocation`; the filter to apply: the view's or
     // --filter, ANDed with the shortlist's.
     QString apply(Invocation &invocation) const;
+    // What apply() puts into `invocation` and returns, leaving it as it is: the columns, the sort
+    // and the filter in force.
+    std::vector<int> columnsFor(const Invocation &invocation) const;
+    std::vector<SortKey> sortFor(const Invocation &invocation) const;
+    QString filterFor(const Invocation &invocation) const;
 };
 
 } // namespace kestrel::cli

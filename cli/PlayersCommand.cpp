@@ -27,17 +27,26 @@ Command playersCommand()
                      QStringLiteral("TEXT")},
                     viewOption(), shortlistOption()},
         .loadsSave = true,
-        .prepare = [](const Invocation &inv) -> Run {
+        .prepare = [](Invocation &inv) -> Run {
             const bool byName = inv.isSet(QStringLiteral("name"));
             const QString name = inv.value(QStringLiteral("name"));
             const KeptOptions kept = KeptOptions::read(inv);   // --view, --shortlist
-            return [byName, name, kept](Invocation &inv) {
-                PlayerTable &table = *inv.table;
-                QString filter = kept.apply(inv);
+            // The filter in force: the kept one (or --filter) and the name found.
+            const auto filterOf = [byName, name, kept](const Invocation &inv) {
+                QString filter = kept.filterFor(inv);
                 if (byName) {   // the one matcher, through the filter language's matches
                     const QString matches = QStringLiteral("Name matches '%1'").arg(QString(name).replace(QStringLiteral("'"), QStringLiteral("''")));
                     filter = filter.isEmpty() ? matches : QStringLiteral("(%1) and %2").arg(filter, matches);
                 }
+                return filter;
+            };
+            inv.fieldsRead = [kept, filterOf](const Invocation &inv) {
+                return fieldsReadFor(kept.columnsFor(inv), kept.sortFor(inv), filterOf(inv), playerFields());
+            };
+            return [kept, filterOf](Invocation &inv) {
+                PlayerTable &table = *inv.table;
+                const QString filter = filterOf(inv);
+                kept.apply(inv);
                 if (!filter.isEmpty()) {
                     inv.phase(QStringLiteral("filtering"));
                     table.setFilterText(filter);

@@ -49,6 +49,8 @@ Command progressCommand()
                 query.laterPath = inv.arguments[1];
                 query.filter = inv.filter;
                 query.sort = PlayerTable(progressFields()).sortKeyText(inv.sort.front());
+                query.fieldsRead = fieldsReadFor(inv.columns, inv.sort, queryFilter(query.filter, query.status),
+                                                 progressFields());
                 Progress progress;
                 inv.phase(QStringLiteral("comparing"));
                 try {

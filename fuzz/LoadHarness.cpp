@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -181,6 +182,14 @@ LoadRun runLoadPath(const QByteArray &bytes)
     RunLog log([] { return quint32(0); });
 
     LoadHooks hooks;
+    // Half the inputs load as the command line does, naming the fields read (all of them: every
+    // column is written below), so their columns are built at once and the save's bytes go.
+    const bool fieldsNamed = qHash(bytes) & 0x200;
+    if (fieldsNamed) {
+        std::vector<int> all(static_cast<size_t>(kFieldCount), 0);
+        std::iota(all.begin(), all.end(), 0);
+        hooks.fieldsRead = all;
+    }
     int checkedRows = -1;
     hooks.rowsBuilt = [&](const SaveData &built) {
         checkedRows = table.rowCount();
@@ -190,6 +199,9 @@ LoadRun runLoadPath(const QByteArray &bytes)
         loadPlayersFromBytes(bytes, data, table, log, hooks);
         if (checkedRows < 0)
             broken("a complete load that did not report its rows built", -1);
+        for (int f = 0; fieldsNamed && f < kFieldCount; ++f)
+            if (!table.columnBuilt(f))
+                broken("a load that named its fields left one of their columns unbuilt", f);
     } catch (const SaveError &e) {
         first.note(LoadOutcome::SaveError, e.message());
     } catch (const RowError &e) {

@@ -108,6 +108,12 @@ public:
     // null. Columns asked for together are built together. Never throws for rows the source
     // accepted.
     virtual void build(std::span<const int> fields, std::span<Column *const> columns, int rows) const = 0;
+    // The same as the last build: no column is asked for after it, so a source may let go of
+    // what it holds as the build goes on.
+    virtual void buildLast(std::span<const int> fields, std::span<Column *const> columns, int rows) const
+    {
+        build(fields, columns, rows);
+    }
     // False when no row of the field is null, known without building the column.
     virtual bool mayHoldNull(int field) const = 0;
 };

@@ -9,13 +9,17 @@ namespace kestrel {
 namespace {
 
 // Everything a load does once the save's bytes are in data.buffer: the walk, the rows (blocks
-// read where they lie), and then the save's bytes and lists go.
+// read where they lie), the columns asked for, and then the save's bytes and lists go.
 void loadBuffer(SaveData &data, PlayerTable &table, RunLog &log, const LoadHooks &hooks)
 {
     walkBuffer(data, log, hooks.gameDateSet, hooks.steps);
+    if (hooks.fieldsRead)
+        data.releaseBytesOutsideBlocks();   // the rows read nothing else
     assembleRows(data, table, log, hooks.beforeRecreate, hooks.steps);
     if (hooks.rowsBuilt)
         hooks.rowsBuilt(data);
+    if (hooks.fieldsRead)
+        table.buildColumnsAndRelease(*hooks.fieldsRead);
     data.releaseSaveBytes();
 }
 

@@ -6,6 +6,8 @@
 #include "savefile/SaveReader.h"
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace kestrel {
 
@@ -21,6 +23,15 @@ struct LoadHooks
     // throws WorkCancelled with `data` and `table` half-changed: a caller that must keep what it
     // showed loads into fresh ones and takes them over only once the load ends.
     WorkSteps *steps = nullptr;
+    // The fields a caller reads from the table, when it knows them before the load (the command
+    // line): their columns are built right after the rows (and rowsBuilt), and then the save's
+    // bytes and lists go at once with the table's share of them (buildColumnsAndRelease): a
+    // column of another field can no longer be read. Unset (the window), every column stays
+    // readable and is built when first read. Set, when the load reads the file itself, the
+    // bytes outside the person and player blocks go once the walk is over
+    // (SaveData::releaseBytesOutsideBlocks), and the person blocks behind each batch of rows
+    // as the columns are built: after an error the buffer reads zeros there.
+    std::optional<std::vector<int>> fieldsRead;
 };
 
 // The load path shared by the window's LoadDb, kestrel-cli and the fuzzer: readSave() then

@@ -306,6 +306,11 @@ void PlayerTable::buildColumns(std::span<const int> fields) const
     d->buildColumns(fields);
 }
 
+void PlayerTable::buildColumnsAndRelease(std::span<const int> fields) const
+{
+    d->buildAndRelease(fields);
+}
+
 bool PlayerTable::columnBuilt(int field) const
 {
     return field >= 0 && field < d->fieldCount() && !d->unbuilt[size_t(field)];

@@ -197,6 +197,11 @@ public:
     void buildColumns(std::span<const int> fields) const;
     // False while the column's rows are still with the source.
     bool columnBuilt(int field) const;
+    // Builds those of `fields` still with the source, together, and lets the source go (with the
+    // save's bytes behind it, once nothing else holds them). A column not built by then can no
+    // longer be read: reading it throws TableError naming the field. The command line keeps just
+    // the columns it reads this way; the window never does (a profile may read any field later).
+    void buildColumnsAndRelease(std::span<const int> fields) const;
 
     int rowCount() const;
 

@@ -4,6 +4,8 @@
 #include "RowAssembly.h"
 #include "Schema.h"
 
+#include <algorithm>
+
 namespace kestrel {
 
 NamePool::NamePool(const QStringList &names)
@@ -71,7 +73,35 @@ bool SaveColumns::mayHoldNull(int field) const
 
 void SaveColumns::build(std::span<const int> fields, std::span<Column *const> columns, int rows) const
 {
+    buildRows(fields, columns, rows, false);
+}
+
+void SaveColumns::buildLast(std::span<const int> fields, std::span<Column *const> columns, int rows) const
+{
+    buildRows(fields, columns, rows, m_storage != nullptr);
+}
+
+void SaveColumns::buildRows(std::span<const int> fields, std::span<Column *const> columns, int rows,
+                            bool release) const
+{
     const size_t n = std::min(size_t(std::max(rows, 0)), m_rows.size());
+    // The rows read their person blocks in file order, a chunk after another, and their player
+    // blocks, in one stretch of the file, in any order: the bytes outside both stretches go
+    // first, and the persons' behind each chunk after it. (Person blocks out of order, which no
+    // walk gives, release nothing.)
+    qint64 playersFrom = m_bytes.size(), playersTo = 0;
+    release = release && n > 0
+              && std::is_sorted(m_rows.begin(), m_rows.begin() + qsizetype(n),
+                                [](const RowBlocks &a, const RowBlocks &b) { return a.person < b.person; });
+    if (release) {
+        for (size_t r = 0; r < n; ++r) {
+            playersFrom = std::min<qint64>(playersFrom, m_rows[r].player);
+            playersTo = std::max<qint64>(playersTo, qint64(m_rows[r].player) + kPlayerBlockSize);
+        }
+        releaseBufferPages(m_bytes, 0, m_rows[0].person, playersFrom, playersTo);
+        releaseBufferPages(m_bytes, qint64(m_rows[n - 1].person) + kPersonBlockSize, m_bytes.size(), playersFrom,
+                           playersTo);
+    }
     for (size_t k = 0; k < fields.size(); ++k) {
         Column &c = *columns[k];
         switch (c.type) {
@@ -88,6 +118,10 @@ void SaveColumns::build(std::span<const int> fields, std::span<Column *const> co
         const size_t to = std::min(n, from + kChunkRows);
         for (size_t k = 0; k < fields.size(); ++k)
             fill(fields[k], *columns[k], from, to, n);
+        if (release) {
+            const qint64 next = to < n ? qint64(m_rows[to].person) : qint64(m_rows[n - 1].person) + kPersonBlockSize;
+            releaseBufferPages(m_bytes, m_rows[from].person, next, playersFrom, playersTo);
+        }
     }
 }
 

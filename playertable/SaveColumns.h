@@ -61,10 +61,15 @@ public:
     ~SaveColumns() override;
 
     void build(std::span<const int> fields, std::span<Column *const> columns, int rows) const override;
+    // When the load read the save itself (the bytes are its own, not a caller's): the pages of
+    // the bytes that no row still to be built reads go as the build goes on, so the columns grow
+    // into the room the save's bytes leave.
+    void buildLast(std::span<const int> fields, std::span<Column *const> columns, int rows) const override;
     // Only a birthday past the last date there is comes out null.
     bool mayHoldNull(int field) const override;
 
 private:
+    void buildRows(std::span<const int> fields, std::span<Column *const> columns, int rows, bool release) const;
     // Rows from..to-1 of one column whose arrays are sized for all n rows (texts appended).
     void fill(int field, Column &column, size_t from, size_t to, size_t n) const;
     const NamePool &names() const;

@@ -122,15 +122,17 @@ struct PlayerTable::Impl
         return columns[size_t(field)];
     }
 
-    // Builds those of `fields` still with the source, together.
-    void buildColumns(std::span<const int> fields) const
+    // Builds those of `fields` still with the source, together; `last`: no column is built after.
+    void buildColumns(std::span<const int> fields, bool last = false) const
     {
         std::vector<int> todo;
         std::vector<Column *> cols;
         for (int f : fields) {
-            if (f < 0 || f >= fieldCount() || !unbuilt[size_t(f)])
-                continue;
-            unbuilt[size_t(f)] = 0;   // once: a field named twice is built once
+            if (f < 0 || f >= fieldCount() || !unbuilt[size_t(f)]
+                || std::find(todo.begin(), todo.end(), f) != todo.end())
+                continue;   // once: a field named twice is built once
+            if (Q_UNLIKELY(!source))
+                notKept(f);
             todo.push_back(f);
             Column &c = columns[size_t(f)];
             c.clear();
@@ -138,13 +140,39 @@ struct PlayerTable::Impl
         }
         if (todo.empty())
             return;
-        source->build(todo, cols, rowCount);
+        // A source that throws (a progress table over a column its save did not keep) leaves the
+        // columns unbuilt.
+        try {
+            if (last)
+                source->buildLast(todo, cols, rowCount);
+            else
+                source->build(todo, cols, rowCount);
+        } catch (...) {
+            for (Column *c : cols)
+                c->clear();
+            throw;
+        }
+        for (int f : todo)
+            unbuilt[size_t(f)] = 0;
         for (Column *c : cols)
             anyNulls |= c->nullCount > 0;
         unbuiltCount -= int(todo.size());
         // Once every column is built, the source and the save bytes behind it go.
         if (unbuiltCount == 0)
             source.reset();
+    }
+
+    // Builds those of `fields` still with the source, then lets the source go.
+    void buildAndRelease(std::span<const int> fields) const
+    {
+        buildColumns(fields, true);
+        source.reset();
+    }
+
+    [[noreturn]] Q_DECL_COLD_FUNCTION void notKept(int field) const
+    {
+        throw TableError(QStringLiteral("Field \"%1\": its column was not built before the save's bytes were "
+                                        "released").arg(fields[size_t(field)].name).toStdString());
     }
 
     void buildAll() const
@@ -207,7 +235,7 @@ struct PlayerTable::Impl
     bool mayHoldNull(int field) const
     {
         if (unbuiltCount > 0 && unbuilt[size_t(field)])
-            return source->mayHoldNull(field);
+            return !source || source->mayHoldNull(field);
         return columns[size_t(field)].nullCount > 0;
     }
 

@@ -251,7 +251,8 @@ ProgressLoadError::ProgressLoadError(const QString &path, const QString &message
 {
 }
 
-LoadedSave loadSave(const QString &path, MessageLanguage language, WorkSteps *steps)
+LoadedSave loadSave(const QString &path, MessageLanguage language, WorkSteps *steps,
+                    const std::optional<std::vector<int>> &fieldsRead)
 {
     LoadedSave loaded;
     loaded.table = std::make_unique<PlayerTable>();
@@ -259,6 +260,7 @@ LoadedSave loadSave(const QString &path, MessageLanguage language, WorkSteps *st
     RunLog log;
     LoadHooks hooks;
     hooks.steps = steps;
+    hooks.fieldsRead = fieldsRead;
     try {
         if (!loadPlayers(path, data, *loaded.table, log, hooks))
             throw ProgressLoadError(path, language == MessageLanguage::Chinese ? QStringLiteral("没有选择存档")
@@ -276,10 +278,28 @@ LoadedSave loadSave(const QString &path, MessageLanguage language, WorkSteps *st
     return loaded;
 }
 
-Progress loadProgress(const QString &earlierPath, const QString &laterPath, MessageLanguage language)
+std::vector<int> playerFieldsRead(const std::vector<int> &progressFieldsRead)
 {
-    LoadedSave earlier = loadSave(earlierPath, language);
-    LoadedSave later = loadSave(laterPath, language);
+    std::vector<int> fields{field::UID, field::Brithday};
+    for (int f : progressFieldsRead) {
+        if (f >= 0 && f < kFieldCount)
+            fields.push_back(f);
+        else if (f == pfield::Club0)
+            fields.push_back(field::Club);
+        else if (f >= pfield::FirstTracked && size_t(f - pfield::FirstTracked) / 2 < trackedFields().size())
+            fields.push_back(trackedFields()[size_t(f - pfield::FirstTracked) / 2]);
+    }
+    return fields;
+}
+
+Progress loadProgress(const QString &earlierPath, const QString &laterPath, MessageLanguage language,
+                      const std::optional<std::vector<int>> &progressFieldsRead)
+{
+    std::optional<std::vector<int>> fields;
+    if (progressFieldsRead)
+        fields = playerFieldsRead(*progressFieldsRead);
+    LoadedSave earlier = loadSave(earlierPath, language, nullptr, fields);
+    LoadedSave later = loadSave(laterPath, language, nullptr, fields);
     // The progress keeps both tables: its columns are built when first read.
     Progress progress = buildProgress(std::shared_ptr<const PlayerTable>(std::move(earlier.table)), earlier.gameDate,
                                       std::shared_ptr<const PlayerTable>(std::move(later.table)), later.gameDate);
@@ -340,7 +360,7 @@ namespace kestrel::progress {
 
 Progress queryProgress(const ProgressQuery &query, MessageLanguage language)
 {
-    Progress progress = loadProgress(query.earlierPath, query.laterPath, language);
+    Progress progress = loadProgress(query.earlierPath, query.laterPath, language, query.fieldsRead);
     applyQuery(*progress.table, query.filter, query.status, query.sort);
     return progress;
 }

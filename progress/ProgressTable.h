@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -80,13 +81,23 @@ struct LoadedSave
 // Loads one save's players through the load path (the save buffer and the items are released
 // before it returns). Throws ProgressLoadError, worded for `language`.
 // `steps`, when given, follows the load (LoadHooks::steps); WorkCancelled passes through.
+// `fieldsRead`, when given, are the player fields read from the table later: only their columns
+// are built, and the save's bytes go before this returns (LoadHooks::fieldsRead).
 LoadedSave loadSave(const QString &path, MessageLanguage language = MessageLanguage::English,
-                    WorkSteps *steps = nullptr);
+                    WorkSteps *steps = nullptr, const std::optional<std::vector<int>> &fieldsRead = {});
+
+// The player fields a progress table reads from its two saves to give `progressFieldsRead`: UID
+// and Brithday (the matching and the career check), each player field itself, Club for Club0,
+// the tracked field for <name>0 and d<name>.
+std::vector<int> playerFieldsRead(const std::vector<int> &progressFieldsRead);
 
 // Loads both saves and builds their progress, which keeps both tables: its columns, and the
-// tables' own, are built when first read.
+// tables' own, are built when first read. With `progressFieldsRead` (every progress field the
+// caller will read: shown, filtered, sorted), each save keeps only the columns those need and
+// its bytes go right after its load; another progress field can then not be read (TableError).
 Progress loadProgress(const QString &earlierPath, const QString &laterPath,
-                      MessageLanguage language = MessageLanguage::English);
+                      MessageLanguage language = MessageLanguage::English,
+                      const std::optional<std::vector<int>> &progressFieldsRead = {});
 
 // Which players a query keeps by status.
 enum class StatusChoice { All, Both, New, Gone };
@@ -112,6 +123,9 @@ struct ProgressQuery
     QString filter;                          // free filter in the table's language
     StatusChoice status = StatusChoice::All;
     QString sort;                            // "" for kDefaultSort
+    // Every progress field the caller reads, the filter's and the sort's included: when given,
+    // the saves keep just the columns those need (loadProgress).
+    std::optional<std::vector<int>> fieldsRead;
 };
 
 // Loads both saves, builds their progress and applies the query. Throws ProgressLoadError

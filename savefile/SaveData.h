@@ -67,6 +67,11 @@ struct PersonBlock
     qint32 playerIndex() const { return detail::i32At(b, 60); }
 };
 
+// Lets the memory pages wholly inside bytes from..to-1 of `buffer` go, but those of bytes
+// keepFrom..keepTo-1: their contents are lost (they read as zeros). Only for memory that is the
+// caller's own and that nothing reads there again; a hint the system may not take.
+void releaseBufferPages(const QByteArray &buffer, qint64 from, qint64 to, qint64 keepFrom = 0, qint64 keepTo = 0);
+
 // Everything a load keeps from the save: the buffer, the lists and the game date.
 // Emptied (never replaced) at the start of every load.
 struct SaveData
@@ -108,6 +113,10 @@ struct SaveData
     // share of them for the columns it has not built yet).
     // The game date, the walk position, clubSectionEnd and source stay.
     void releaseSaveBytes();
+    // After a complete walk, when the load read the bytes itself (`storage` holds them, no
+    // caller does): lets go of the buffer's memory pages outside the stretches of the person and
+    // of the player blocks, the only bytes the rows read. Those pages then read as zeros.
+    void releaseBytesOutsideBlocks();
 
 private:
     const quint8 *bytes() const { return reinterpret_cast<const quint8 *>(buffer.constData()); }

@@ -710,7 +710,10 @@ std::shared_ptr<void> freshBuffer(qint64 size)
     if (!p)
         return nullptr;
 #ifdef MADV_HUGEPAGE
-    madvise(p, rounded, MADV_HUGEPAGE);   // a hint: without huge pages the read works as before
+    // A hint, for the huge pages the file fills: a last, partly filled one would hold up to 2 MiB
+    // that the file does not use (its small pages are resident only as far as the file goes).
+    // Without huge pages the read works as before.
+    madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
 #endif
     return std::shared_ptr<void>(p, std::free);
 }

@@ -251,3 +251,38 @@ TEST(ProgressTable, KeptTablesGiveTheCellsOfABuildAtOnce)
             ASSERT_EQ(lazy.valueText(r, f), atOnce.table->valueText(r, f)) << r << ' ' << f;
         }
 }
+
+// A query that names the progress fields it reads keeps just the saves' columns those need: the
+// records and the cells read are the ones of the query that keeps everything; others are refused.
+TEST(ProgressTable, AQueryNamingItsFieldsGivesTheSameCells)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray earlierBytes = savegen::writeSave(savegen::demoRecipe());
+    SaveData walked;
+    RunLog log;
+    walked.buffer = earlierBytes;
+    walkBuffer(walked, log);
+    ProgressQuery query;
+    query.earlierPath = dir.filePath(QStringLiteral("a.sav"));
+    query.laterPath = dir.filePath(QStringLiteral("b.sav"));
+    ASSERT_TRUE(savegen::writeFile(query.earlierPath, earlierBytes));
+    ASSERT_TRUE(savegen::writeFile(query.laterPath, savegen::writeSave(savegen::progressRecipe(savegen::recipeFromSave(walked), 1))));
+    query.filter = QStringLiteral("dCA >= 0 and Age <= 30");
+    query.status = StatusChoice::Both;
+    query.sort = QStringLiteral("CA0:D");
+    const Progress all = queryProgress(query);
+    const PlayerTable &t = *all.table;
+    const std::vector<int> read{t.fieldByName(QStringLiteral("Name")), pfield::Club0, pfield::Status,
+                                t.fieldByName(QStringLiteral("dCA")), t.fieldByName(QStringLiteral("CA0")),
+                                t.fieldByName(QStringLiteral("Age"))};
+    query.fieldsRead = read;
+    const Progress some = queryProgress(query);
+    EXPECT_GT(some.table->recordCount(), 0);
+    EXPECT_EQ(some.table->records(), t.records());
+    for (int f : read)
+        for (int r = 0; r < t.rowCount(); ++r)
+            ASSERT_EQ(some.table->valueText(r, f), t.valueText(r, f)) << r << ' ' << f;
+    EXPECT_THROW(some.table->valueText(0, t.fieldByName(QStringLiteral("dPA"))), TableError);
+    EXPECT_THROW(some.table->valueText(0, field::Nation), TableError);
+}

@@ -9,6 +9,9 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <optional>
+
 using namespace kestrel;
 namespace sg = kestrel::savegen;
 
@@ -151,4 +154,69 @@ TEST(LazyColumns, AnAppendedRowBuildsTheOthersFirst)
     for (int r = 0; r < lazy->table.rowCount(); ++r)
         for (int f = 0; f < kFieldCount; ++f)
             ASSERT_EQ(lazy->table.valueText(r, f), built->table.valueText(r, f)) << r << ' ' << f;
+}
+
+// The command line names the fields it reads before the load: those columns are built at once,
+// the save's bytes go with the load, and a field not named cannot be read.
+TEST(LazyColumns, ALoadKeepingSomeFieldsHoldsTheirCellsAndLetsTheBytesGo)
+{
+    const QByteArray bytes = sg::writeSave(sg::largeRecipe(4000, 2000, 6));
+    const std::vector<int> kept{field::Name, field::CA, field::Brithday, field::Club};
+    struct Case
+    {
+        std::optional<std::vector<int>> fieldsRead;
+        bool bytesKept;
+    };
+    for (const Case &c : {Case{std::nullopt, true}, Case{kept, false}}) {
+        SCOPED_TRACE(c.fieldsRead ? "fields named" : "every field");
+        QByteArray shared(bytes.constData(), bytes.size());   // a copy of its own
+        SaveData data;
+        PlayerTable table;
+        RunLog log([] { return quint32(0); });
+        LoadHooks hooks;
+        hooks.fieldsRead = c.fieldsRead;
+        loadPlayersFromBytes(shared, data, table, log, hooks);
+        // The window's load keeps the bytes for the columns not built yet; the other lets them go.
+        EXPECT_EQ(!shared.isDetached(), c.bytesKept);
+        ASSERT_EQ(table.rowCount(), 2000);
+        for (int f = 0; f < kFieldCount; ++f)
+            EXPECT_EQ(table.columnBuilt(f), !c.bytesKept && std::count(kept.begin(), kept.end(), f)) << f;
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.sav"));
+    ASSERT_TRUE(sg::writeFile(path, bytes));
+    const std::unique_ptr<Loaded> all = load(path);
+    Loaded some;
+    RunLog log([] { return quint32(0); });
+    LoadHooks hooks;
+    hooks.fieldsRead = kept;
+    loadPlayers(path, some.data, some.table, log, hooks);
+    for (int f : kept)
+        for (int r = 0; r < all->table.rowCount(); ++r) {
+            ASSERT_EQ(some.table.isNull(r, f), all->table.isNull(r, f)) << r << ' ' << f;
+            ASSERT_EQ(some.table.valueText(r, f), all->table.valueText(r, f)) << r << ' ' << f;
+        }
+    // Filtered and sorted by the fields kept, the records are the same.
+    for (PlayerTable *t : {&all->table, &some.table}) {
+        t->setFilterText(QStringLiteral("CA >= 100 and Club <> 'None'"));
+        t->setFiltered(true);
+        t->setSortKeys({SortKey{field::Name, false}});
+    }
+    EXPECT_GT(some.table.recordCount(), 0);
+    EXPECT_EQ(some.table.records(), all->table.records());
+
+    // A field not kept: its cells, a filter and a sort on it are refused, naming it.
+    EXPECT_THROW(some.table.intValue(0, field::PA), TableError);
+    EXPECT_THROW(some.table.textValue(0, field::Nation), TableError);
+    some.table.setFilterText(QStringLiteral("Age < 30"));
+    try {
+        some.table.recordCount();
+        ADD_FAILURE() << "a filter on a field not kept passed";
+    } catch (const TableError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("\"Age\""))) << e.message().toStdString();
+    }
+    some.table.setFiltered(false);
+    some.table.setSortKeys({SortKey{field::UID, false}});
+    EXPECT_THROW(some.table.recordCount(), TableError);
 }
