@@ -111,6 +111,26 @@ void BM_OneWrite(benchmark::State &state)
 }
 BENCHMARK(BM_OneWrite)->ArgName("all_columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The same bytes written as an export replaces a file that exists: a temporary file beside the
+// target, one write(), synced, renamed over the target.
+void BM_OneWriteSynced(benchmark::State &state)
+{
+    PlayerTable &table = loadedTable();
+    const QByteArray bytes = csvBytes(table, optionsFor(state.range(0)));
+    const QByteArray path = outputPath("once-synced.csv");
+    const QByteArray temp = path + ".part";
+    writeOnce(path, bytes);
+    for (auto _ : state) {
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size() || ::fsync(fd) != 0
+            || ::close(fd) != 0 || ::rename(temp.constData(), path.constData()) != 0)
+            std::abort();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+    state.counters["records"] = table.recordCount();
+}
+BENCHMARK(BM_OneWriteSynced)->ArgName("all_columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The CSV made from the table and written the same way.
 void BM_Csv(benchmark::State &state)
 {
@@ -171,6 +191,23 @@ void exportFile(benchmark::State &state, const char *name)
 
 void BM_CsvFile(benchmark::State &state) { exportFile<&exportCsv>(state, "players.csv"); }
 BENCHMARK(BM_CsvFile)->ArgName("all_columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The CSV written to a new name each time, which the door writes directly without a sync: to be
+// set beside BM_OneWrite, as BM_CsvFile is beside BM_OneWriteSynced.
+void BM_CsvNewFile(benchmark::State &state)
+{
+    PlayerTable &table = loadedTable();
+    const ExportOptions options = optionsFor(state.range(0));
+    const QString path = LargeSave::get().tempPath(QStringLiteral("new-players.csv"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        state.ResumeTiming();
+        exportCsv(table, path, options);
+    }
+    state.counters["records"] = table.recordCount();
+}
+BENCHMARK(BM_CsvNewFile)->ArgName("all_columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_XlsxFile(benchmark::State &state) { exportFile<&exportXlsx>(state, "players.xlsx"); }
 BENCHMARK(BM_XlsxFile)->ArgName("all_columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,14 @@
 // The progress window driven offscreen over the demo pair: sorting by header, the filter line
 // and the status choice, colours, the profile, export; the later save's own table stays as it was.
+// A comparison stopped while it runs opens nothing.
+#include "LongWorkDriver.h"
 #include "OffscreenWindow.h"
 #include "TestSaves.h"
 #include "playertable/LoadPath.h"
 #include "progressview/ProgressActions.h"
 #include "progressview/ProgressWindow.h"
 #include "scoutingview/ProfileDialog.h"
+#include "windowkit/Notice.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -14,7 +17,9 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTableWidget>
+#include <QFileDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace kestrel;
@@ -138,6 +143,61 @@ private slots:
         row[field::UID] = qint64(1);
         form.FDMemTable1.appendRow(row);
         QCOMPARE(action().second, true);
+    }
+
+    // The progress from a save picked in the file dialog runs as long work: 取消 at its first, a
+    // middle or its last step opens no window and leaves the loaded save's grid as it was.
+    void aStoppedComparisonOpensNothing()
+    {
+        support::OffscreenWindow window;
+        const QByteArray earlier = support::demoSave();
+        window.open(QStringLiteral("later.sav"), support::laterSeason(earlier));
+        window.load(QStringLiteral("later.sav"));
+        QString error;
+        QVERIFY2(savegen::writeFile(window.filePath(QStringLiteral("earlier.sav")), earlier, &error), qPrintable(error));
+        TForm1 &form = *window;
+        form.FDMemTable1.setSortText(QStringLiteral("CA:D"));
+        const QList<int> shownUids = window.gridUids();
+        QVERIFY(!shownUids.isEmpty());
+
+        // Picks earlier.sav in the file dialog the action opens, and runs the comparison.
+        const auto compare = [&form] {
+            QTimer::singleShot(0, [] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                dialog->selectFile(QStringLiteral("earlier.sav"));
+                static_cast<QDialog *>(dialog)->accept();
+            });
+            QMenu menu;
+            form.windowFeatures().find<kestrel::additions::ProgressFeature>()->addMenuActions(form.featureContext(), menu);
+            QCOMPARE(menu.actions().size(), 1);
+            menu.actions().constFirst()->trigger();
+        };
+        const auto windowsOpen = [&form] { return form.findChildren<ProgressWindow *>().size(); };
+
+        support::LongWorkDriver counting;
+        {
+            const LongWorkTimingScope scope(counting.timing());
+            compare();
+        }
+        QCOMPARE(windowsOpen(), 1);
+        qDeleteAll(form.findChildren<ProgressWindow *>());
+        const int steps = int(counting.events.size());
+        QVERIFY(steps >= 3);
+
+        for (const int at : {0, steps / 2, steps - 1}) {
+            support::LongWorkDriver driver;
+            driver.cancelAt = at;
+            {
+                const LongWorkTimingScope scope(driver.timing());
+                compare();
+            }
+            QVERIFY2(windowsOpen() == 0, qPrintable(QStringLiteral("stopped at step %1").arg(at)));
+            QCOMPARE(kestrel::additions::windowNotice(*form.Grid1)->text(), QStringLiteral("已取消：没有比较 earlier.sav"));
+            QCOMPARE(window.gridUids(), shownUids);
+            QCOMPARE(form.FDMemTable1.sortText(), QStringLiteral("CA:D"));
+        }
+        QVERIFY(window.errors().isEmpty());
     }
 
 private:
