@@ -1,5 +1,6 @@
 // The one door out: protected files under every name, the last check before the rename, links,
 // owners and hard links, the format of a file name, no temporary file left by a signal.
+#include "DoorTestSupport.h"
 #include "export/OutputFile.h"
 #include "export/WriteTable.h"
 
@@ -15,59 +16,13 @@
 #include <unistd.h>
 
 using namespace kestrel;
+using namespace kestrel::doortest;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray readAll(const QString &path)
+class Door : public ProtectedSaveTest
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-std::optional<ExportErrorKind> kindOf(const std::function<void()> &write)
-{
-    try {
-        write();
-    } catch (const ExportError &e) {
-        return e.kind();
-    }
-    return std::nullopt;
-}
-
-FileIdentity identityOf(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {quint64(st.st_dev), quint64(st.st_ino), true};
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-class Door : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        save = dir.filePath(u"career.sav"_s);
-        writeOutput(save, kSave, {});
-        // Protected by the identity its load read, and by its path.
-        saves.add(save, identityOf(save));
-    }
-    void TearDown() override
-    {
-        OutputFile::setBeforeReplaceHook({});
-        EXPECT_EQ(readAll(save), kSave);
-    }
-    static inline const QByteArray kSave = "the career, byte for byte";
-    QTemporaryDir dir;
-    QString save;
-    ProtectedFiles saves;
 };
 
 // The save under every name it can have: each refused as Refused, nothing left beside it.

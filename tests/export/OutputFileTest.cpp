@@ -1,5 +1,6 @@
 // Output targets: regular files through a temporary file, devices and FIFOs directly, the
 // system's reason on failure, and the refusal to overwrite the loaded save.
+#include "DoorTestSupport.h"
 #include "export/OutputFile.h"
 #include "export/Exporters.h"
 #include "export/XlsxExport.h"
@@ -15,25 +16,10 @@
 #include <unistd.h>
 
 using namespace kestrel;
+using namespace kestrel::doortest;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-QString errorOf(const std::function<void()> &write)
-{
-    try {
-        write();
-    } catch (const ExportError &e) {
-        return e.message();
-    }
-    return u"<no error>"_s;
-}
 
 // Every writer that puts a file somewhere, over the same targets.
 struct Target

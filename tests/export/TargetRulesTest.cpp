@@ -1,6 +1,7 @@
 // The shell's rules for output targets, and what a write that fails halfway leaves: descriptors
 // named by path, files the user may not write, folders the user may not write, long names,
 // in-place rewrites that reserve first and hold the stopping signals, and a workbook cut short.
+#include "DoorTestSupport.h"
 #include "export/Exporters.h"
 #include "export/OutputFile.h"
 #include "export/WriteTable.h"
@@ -20,32 +21,10 @@
 #include <unistd.h>
 
 using namespace kestrel;
+using namespace kestrel::doortest;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-std::optional<ExportErrorKind> kindOf(const std::function<void()> &write, QString *message = nullptr)
-{
-    try {
-        write();
-    } catch (const ExportError &e) {
-        if (message)
-            *message = e.message();
-        return e.kind();
-    }
-    return std::nullopt;
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 ino_t inodeOf(const QString &path)
 {
@@ -82,28 +61,8 @@ private:
     struct rlimit m_old;
 };
 
-class TargetRules : public ::testing::Test
+class TargetRules : public ProtectedSaveTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        save = dir.filePath(u"career.sav"_s);
-        writeOutput(save, kSave, {});
-        struct stat st;
-        ASSERT_EQ(::stat(QFile::encodeName(save).constData(), &st), 0);
-        saves.add(save, FileIdentity{quint64(st.st_dev), quint64(st.st_ino), true});
-    }
-    void TearDown() override
-    {
-        OutputFile::setInPlaceHook({});
-        OutputFile::setBeforeReplaceHook({});
-        EXPECT_EQ(readAll(save), kSave);
-    }
-    static inline const QByteArray kSave = "the career, byte for byte";
-    QTemporaryDir dir;
-    QString save;
-    ProtectedFiles saves;
 };
 
 // A name of a descriptor the process holds is that descriptor: written where it stands (so an
