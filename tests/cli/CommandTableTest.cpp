@@ -12,21 +12,9 @@ using namespace kestrel::support;
 
 namespace {
 
-class CommandTable : public ::testing::Test
+class CommandTable : public DemoPairSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir = new SaveFolder;
-        const QByteArray bytes = demoSave();
-        demo = dir->write(u"demo.sav"_s, bytes);
-        later = dir->write(u"later.sav"_s, laterSeason(bytes));
-    }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
     // Every command that writes a table, with the arguments of a valid run.
     static std::vector<QStringList> tableCommands()
     {
@@ -36,8 +24,6 @@ protected:
                 {u"lineup"_s, demo, u"--filter"_s, u"Age <= 21"_s},
                 {u"clubs"_s, demo}};
     }
-    static inline SaveFolder *dir = nullptr;
-    static inline QString demo, later;
 };
 
 // -o, --format, --no-title and --bom mean the same for every command that writes a table: a CSV

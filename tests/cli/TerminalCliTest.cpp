@@ -24,21 +24,9 @@ namespace {
 const QString kAtOnce = u"KESTREL_PROGRESS_AFTER_MS=0"_s;
 const QByteArray kErase = "\r\x1b[K";
 
-class CliTerminal : public ::testing::Test
+class CliTerminal : public DemoPairSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir = new SaveFolder;
-        const QByteArray bytes = demoSave();
-        demo = dir->write(u"demo.sav"_s, bytes);
-        later = dir->write(u"later.sav"_s, laterSeason(bytes));
-    }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
     static CliRun onTerminal(const QStringList &args, const Terminal &terminal)
     {
         return runOnTerminal(kestrelCliPath(), args, terminal);
@@ -52,8 +40,6 @@ protected:
             cells = std::max(cells, kestrel::cli::cellWidth(l));
         return cells;
     }
-    static inline SaveFolder *dir = nullptr;
-    static inline QString demo, later;
 };
 
 // On a terminal, long work shows one line in place, ended by its erasure; --quiet and any other

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace kestrel::support {
 
@@ -35,6 +36,27 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// A suite over the demo save and the season after it, written once for all its tests: demo.sav
+// and later.sav in `dir`.
+class DemoPairSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new SaveFolder;
+        const QByteArray bytes = demoSave();
+        demo = dir->write(QStringLiteral("demo.sav"), bytes);
+        later = dir->write(QStringLiteral("later.sav"), laterSeason(bytes));
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    static inline SaveFolder *dir = nullptr;
+    static inline QString demo, later;
 };
 
 } // namespace kestrel::support
