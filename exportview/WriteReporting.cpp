@@ -42,7 +42,7 @@ bool writeTableReporting(QWidget *parent, TableFormat format, PlayerTable &table
         }
         done = writeTableAsLongWork(*parent, format, table, options, path, ProtectedSaves::current()) == WorkEnd::Done;
         if (!done)
-            showCancelled(*parent, QStringLiteral("没有导出 %1").arg(path));
+            showExportCancelled(*parent, path);
     });
     return ok && done;
 }

@@ -5,6 +5,7 @@
 #include "playertable/DateText.h"
 #include "exportview/ExportFileName.h"
 #include "exportview/WriteReporting.h"
+#include "search/FindBar.h"
 #include "search/GridModel.h"
 #include "similarview/ResultExport.h"
 #include "windowkit/ErrorBox.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -23,6 +25,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kestrel::historyview {
 
@@ -166,25 +169,33 @@ HistoryWindow::HistoryWindow(std::function<ProtectedFiles()> protectedSaves, QWi
     auto *ranking = new QWidget(tabs);
     auto *rankingLayout = new QVBoxLayout(ranking);
     auto *rankBar = new QHBoxLayout;
-    auto *rankHint = new QLabel(QStringLiteral("最新存档的球员，按 CA 变化（dCA）从大到小；双击或回车查看生涯历程"), ranking);
+    auto *rankHint = new QLabel(
+        QStringLiteral("最新存档的球员，按 CA 变化（dCA）从大到小，点击列标题可换一列排序；双击或回车查看生涯历程"), ranking);
     rankBar->addWidget(rankHint, 1);
     rankExportButton = new QPushButton(QStringLiteral("导出表格…"), ranking);
     rankBar->addWidget(rankExportButton);
     rankingLayout->addLayout(rankBar);
+    findBar = new FindBar(ranking);   // hidden until Ctrl+K: takes no room
+    rankingLayout->addWidget(findBar);
     rankGrid = newGrid(ranking);
     rankGrid->setObjectName(QStringLiteral("rankGrid"));
+    rankGrid->horizontalHeader()->setSectionsClickable(true);
+    rankGrid->horizontalHeader()->setSortIndicatorShown(true);
     rankingLayout->addWidget(rankGrid, 1);
     tabs->addTab(ranking, QStringLiteral("进步榜"));
+    findBar->setFocusTarget(rankGrid);
+    findBar->openOnKeys(*this, [this] { tabs->setCurrentIndex(1); });
 
     connect(tabs, &QTabWidget::currentChanged, this, [this](int tab) {
         if (tab == 1)
             showRanking();
     });
     connect(rankGrid, &QTableView::activated, this, [this](const QModelIndex &index) { openRanked(index.row()); });
+    connect(rankGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, &HistoryWindow::sortRanking);
     connect(folderButton, &QPushButton::clicked, this, &HistoryWindow::pickFolder);
     connect(filesButton, &QPushButton::clicked, this, &HistoryWindow::pickFiles);
     const auto exportClick = [this](const QString &caption, const QString &suggested, const QString &filters,
-                                    void (HistoryWindow::*write)(const QString &)) {
+                                    auto write) {
         const QString path = dialogs::askExportFileName(this, caption, suggested, filters);
         if (!path.isEmpty())
             views::runExport(this, [&] { (this->*write)(path); });
@@ -207,7 +218,8 @@ HistoryWindow::HistoryWindow(std::function<ProtectedFiles()> protectedSaves, QWi
 
 HistoryWindow::~HistoryWindow()
 {
-    // The views and their models go before the tables they read.
+    // The views, their models and the find go before the tables they read.
+    delete m_rankFind;
     delete seasonGrid;
     delete rankGrid;
     delete m_seasonModel;
@@ -258,6 +270,10 @@ bool HistoryWindow::load(const QStringList &paths, qint64 uid, QWidget *busy)
     notesText->setVisible(!notes.isEmpty());
 
     // The 进步榜 of the new history is made when it is first shown.
+    delete m_rankFind;
+    m_rankFind = nullptr;
+    m_rankSource = nullptr;
+    m_rankedRow = -1;
     setGridModel(*rankGrid, m_rankModel, nullptr);
     m_ranking.reset();
     if (!showPlayer(uid) && !showPlayer(shown))
@@ -285,7 +301,64 @@ void HistoryWindow::showRanking()
             return QColor();
         return changeColour(ranking.intValue(row, column) > 0 ? CellChange::Rise : CellChange::Fall);
     }, this));
+    m_rankSource = static_cast<GridModel *>(static_cast<QIdentityProxyModel *>(m_rankModel)->sourceModel());
+    rankGrid->horizontalHeader()->setSortIndicator(dca, Qt::DescendingOrder);
+    // The player the user selects, not a row the view moves to while the records change.
+    QItemSelectionModel *selection = rankGrid->selectionModel();
+    connect(selection, &QItemSelectionModel::currentRowChanged, this, [this, selection](const QModelIndex &current) {
+        if (selection == rankGrid->selectionModel() && current.isValid() && m_rankSource
+            && !m_rankSource->changingRecords() && current.row() < m_ranking->recordCount())
+            m_rankedRow = m_ranking->rowAt(current.row());
+    });
+    // The find bar's text, kept from the 进步榜 before, finds in this one.
+    m_rankFind = new TableFind(*findBar, ranking, sfield::Name, this);
+    connect(m_rankFind, &TableFind::recordsChanged, this, &HistoryWindow::rankingFound);
+    m_rankFind->find(findBar->text());
     rankGrid->resizeColumnsToContents();
+}
+
+void HistoryWindow::sortRanking(int column)
+{
+    if (!m_ranking || column < 0 || column >= m_ranking->fieldCount())
+        return;
+    const std::vector<SortKey> &keys = m_ranking->sortKeys();
+    const FieldDef &def = m_ranking->field(column);
+    const bool number = def.type != FieldType::Text || def.decimals > 0;
+    const bool descending = keys.size() == 1 && keys.front().field == column ? !keys.front().descending : number;
+    const int selected = m_rankedRow;
+    m_ranking->setSortKeys({SortKey{column, descending}});
+    rankGrid->horizontalHeader()->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    rankGrid->scrollToTop();
+    selectRanked(selected);
+}
+
+// The find bar's text changed, or it closed: the count beside it, and the first player found
+// selected (closed: the player selected before).
+void HistoryWindow::rankingFound()
+{
+    if (!m_ranking)
+        return;
+    const bool finding = findBar->isOpen() && !findBar->text().isEmpty();
+    findBar->setCountText(finding ? QStringLiteral("%1 / %2").arg(m_ranking->recordCount()).arg(m_ranking->rowCount())
+                                  : QString());
+    if (!finding)
+        selectRanked(m_rankedRow);
+    else if (m_ranking->recordCount() > 0)
+        selectRanked(m_ranking->rowAt(0));
+}
+
+void HistoryWindow::selectRanked(int row)
+{
+    if (!m_ranking || row < 0 || !rankGrid->model())
+        return;
+    const std::vector<int> &records = m_ranking->records();
+    const auto it = std::find(records.begin(), records.end(), row);
+    if (it == records.end())
+        return;
+    m_rankedRow = row;   // the view may be on its record already, and then tells nothing
+    const QModelIndex index = rankGrid->model()->index(int(it - records.begin()), std::max(0, rankGrid->currentIndex().column()));
+    rankGrid->setCurrentIndex(index);
+    rankGrid->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 QChart *HistoryWindow::chart() const
@@ -376,20 +449,23 @@ void HistoryWindow::exportChart(const QString &path)
     writeFile(path, dialogs::pngBytes(chartView->grab().toImage()), protectedFiles());
 }
 
-void HistoryWindow::exportSeasons(const QString &path)
+WorkEnd HistoryWindow::exportTable(PlayerTable &table, const QString &path, QWidget &noticeOver)
 {
-    if (!m_seasons)
-        return;
-    writeTable(tableFormatOfPath(path).value_or(TableFormat::Csv), *m_seasons, spreadsheetOptions(*m_seasons), path,
-               protectedFiles());
+    const WorkEnd end = writeTableAsLongWork(*this, tableFormatOfPath(path).value_or(TableFormat::Csv), table,
+                                             spreadsheetOptions(table), path, protectedFiles());
+    if (end == WorkEnd::Cancelled)
+        showExportCancelled(noticeOver, path);
+    return end;
 }
 
-void HistoryWindow::exportRanking(const QString &path)
+WorkEnd HistoryWindow::exportSeasons(const QString &path)
 {
-    if (!ranking())
-        return;
-    writeTable(tableFormatOfPath(path).value_or(TableFormat::Csv), *m_ranking, spreadsheetOptions(*m_ranking), path,
-               protectedFiles());
+    return m_seasons ? exportTable(*m_seasons, path, *seasonGrid) : WorkEnd::Done;
+}
+
+WorkEnd HistoryWindow::exportRanking(const QString &path)
+{
+    return ranking() ? exportTable(*m_ranking, path, *rankGrid) : WorkEnd::Done;
 }
 
 void HistoryWindow::pickFolder()

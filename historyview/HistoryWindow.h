@@ -17,6 +17,12 @@ class QTabWidget;
 class QTableView;
 class QAbstractItemModel;
 
+namespace kestrel {
+class FindBar;
+class GridModel;
+class TableFind;
+} // namespace kestrel
+
 namespace kestrel::historyview {
 
 // How the window runs its loads: runLongWork's signature (a test may give another).
@@ -25,8 +31,10 @@ using LongWorkRunner = std::function<WorkEnd(QWidget &, const QString &, const s
 // "生涯历程": the history of one career over its saves. Tab 生涯历程 shows one player: a chart of
 // his CA and PA per season (absences as gaps, club changes marked) and a table of his seasons with
 // each value that changed from the season before coloured; tab 进步榜 ranks the latest save's
-// players by their change in CA, and activating a row (double-click, Enter) shows his career.
-// Pictures and tables go out through export's door, never over a save the process shows.
+// players by their change in CA (a click on a header sorts by that column instead), and
+// activating a row (double-click, Enter) shows his career; Ctrl+K opens a find bar over it that
+// narrows it to the names found. Pictures and tables go out through export's door, never over a
+// save the process shows.
 class HistoryWindow : public QWidget
 {
     Q_OBJECT
@@ -60,16 +68,23 @@ public:
     // `record` shown as activating it does.
     PlayerTable *ranking();
     void openRanked(int record);
+    // What a click on header `column` of the 进步榜 does: sorts by it, numbers from the highest
+    // first and texts from A, and by the same column again the other way; the player selected
+    // stays selected.
+    void sortRanking(int column);
 
-    // Each through export's door against the protected saves; throws ExportError.
-    void exportChart(const QString &path);     // PNG
-    void exportSeasons(const QString &path);   // by the extension: .xlsx, .json, .xls; CSV otherwise
-    void exportRanking(const QString &path);
+    // Each through export's door against the protected saves; throws ExportError. The tables
+    // (by the extension: .xlsx, .json, .xls; CSV otherwise) as long work on this window, as every
+    // export of the windows: 取消 leaves no file of it and says so over the table's grid.
+    void exportChart(const QString &path);   // PNG
+    WorkEnd exportSeasons(const QString &path);
+    WorkEnd exportRanking(const QString &path);
 
     QTabWidget *tabs = nullptr;
     QLabel *sourceText = nullptr, *notesText = nullptr, *playerText = nullptr;
     QChartView *chartView = nullptr;
     QTableView *seasonGrid = nullptr, *rankGrid = nullptr;
+    FindBar *findBar = nullptr;   // Ctrl+K: the 进步榜 narrowed to the names it finds
     QPushButton *folderButton = nullptr, *filesButton = nullptr, *pictureButton = nullptr,
                 *seasonExportButton = nullptr, *rankExportButton = nullptr;
 
@@ -78,7 +93,10 @@ private:
     void pickFiles();
     void clearPlayer();
     void showRanking();
+    void rankingFound();
+    void selectRanked(int row);
     ProtectedFiles protectedFiles() const;
+    WorkEnd exportTable(PlayerTable &table, const QString &path, QWidget &noticeOver);
 
     std::function<ProtectedFiles()> m_protectedSaves;
     LongWorkRunner m_longWork;
@@ -90,6 +108,9 @@ private:
     std::unique_ptr<PlayerTable> m_seasons, m_ranking;
     std::vector<std::vector<CellChange>> m_changes;
     QAbstractItemModel *m_seasonModel = nullptr, *m_rankModel = nullptr;   // the grids' models and their sources
+    GridModel *m_rankSource = nullptr;   // the 进步榜's grid model, under m_rankModel
+    TableFind *m_rankFind = nullptr;     // the find bar over m_ranking
+    int m_rankedRow = -1;                // the table row of the player selected in the 进步榜
 };
 
 } // namespace kestrel::historyview

@@ -95,7 +95,8 @@ ClubsDialog::ClubsDialog(const PlayerTable &table, QWidget *parent) : QDialog(pa
                                                         QStringLiteral("俱乐部一览.csv"), tableFileFilter());
         if (path.isEmpty())
             return;
-        if (runExport(this, [&] { exportTo(path); }))
+        WorkEnd end = WorkEnd::Cancelled;
+        if (runExport(this, [&] { end = exportTo(path); }) && end == WorkEnd::Done)
             resultText->setText(QStringLiteral("已导出 %1 家俱乐部到 %2").arg(m_find->shownRows()).arg(path));
     });
     setFormation(0);
@@ -185,7 +186,7 @@ LineupDialog *ClubsDialog::openClub(int row)
     return dialog;
 }
 
-void ClubsDialog::exportTo(const QString &path)
+WorkEnd ClubsDialog::exportTo(const QString &path)
 {
     // The grid's order: the user may have sorted by any header.
     std::vector<ClubSummary> shown;
@@ -195,7 +196,7 @@ void ClubsDialog::exportTo(const QString &path)
     const std::unique_ptr<PlayerTable> table = clubTable(m_table, shown);
     std::vector<int> order(clubFields().size());
     std::iota(order.begin(), order.end(), 0);
-    exportTable(*table, path, order);
+    return exportTable(*this, *grid, *table, path, order);
 }
 
 } // namespace kestrel::views

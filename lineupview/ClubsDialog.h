@@ -40,8 +40,9 @@ public:
     // The club shown in grid row `row` (after any sort by the user).
     QString clubAt(int row) const;
     LineupDialog *openClub(int row);
-    // The rows in the grid's order, the columns of the clubs table; throws ExportError.
-    void exportTo(const QString &path);
+    // The rows in the grid's order, the columns of the clubs table, as long work on this dialog;
+    // 取消 writes nothing and says so over the grid. Throws ExportError.
+    WorkEnd exportTo(const QString &path);
 
 private:
     void refresh();

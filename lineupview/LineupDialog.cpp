@@ -265,12 +265,12 @@ std::unique_ptr<PlayerTable> LineupDialog::resultTable() const
     return lineup::resultTable(m_table, m_lineup, true);
 }
 
-void LineupDialog::exportTo(const QString &path)
+WorkEnd LineupDialog::exportTo(const QString &path)
 {
     const std::unique_ptr<PlayerTable> table = resultTable();
-    exportTable(*table, path,
-                {lfield::Slot, field::Name, field::Age, field::Club, field::Position, field::CA, field::PA, lfield::Rating,
-                 lfield::Score});
+    return exportTable(*this, *this, *table, path,
+                       {lfield::Slot, field::Name, field::Age, field::Club, field::Position, field::CA, field::PA,
+                        lfield::Rating, lfield::Score});
 }
 
 void LineupDialog::savePicture(const QString &path)

@@ -60,7 +60,9 @@ public:
     const lineup::Lineup &lineup() const { return m_lineup; }
     // The eleven and the bench as a table (the player fields, Slot, Rating, Score).
     std::unique_ptr<PlayerTable> resultTable() const;
-    void exportTo(const QString &path);     // .xlsx by suffix, CSV otherwise; throws ExportError
+    // The eleven and the bench (.xlsx by suffix, CSV otherwise) as long work on this dialog; 取消
+    // writes nothing and says so over the dialog. Throws ExportError.
+    WorkEnd exportTo(const QString &path);
     void savePicture(const QString &path);  // the pitch, PNG; throws ExportError
 
 private:

@@ -8,6 +8,7 @@
 #include "playertable/DateText.h"
 #include "scouting/FreeFilter.h"
 #include "search/GridModel.h"
+#include "windowkit/LongWork.h"
 #include "windowkit/TypingPause.h"
 
 #include <QCheckBox>
@@ -270,7 +271,7 @@ WorkEnd ProgressWindow::exportTo(const QString &path, TableFormat format)
         options.shown[size_t(f)] = columnShown(f);
     const WorkEnd end = writeTableAsLongWork(*this, format, table(), options, path, ProtectedSaves::current());
     if (end == WorkEnd::Cancelled)
-        showCancelled(*grid, QStringLiteral("没有导出 %1").arg(path));
+        showExportCancelled(*grid, path);
     return end;
 }
 

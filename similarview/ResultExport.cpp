@@ -9,13 +9,18 @@
 
 namespace kestrel::views {
 
-void exportTable(PlayerTable &table, const QString &path, const std::vector<int> &order)
+WorkEnd exportTable(QWidget &window, QWidget &noticeOver, PlayerTable &table, const QString &path,
+                    const std::vector<int> &order)
 {
     ExportOptions options;
     options.order = order;
     options.bom = true;
     options.isoDates = true;
-    writeTable(tableFormatOfPath(path).value_or(TableFormat::Csv), table, options, path, ProtectedSaves::current());
+    const WorkEnd end = writeTableAsLongWork(window, tableFormatOfPath(path).value_or(TableFormat::Csv), table, options,
+                                             path, ProtectedSaves::current());
+    if (end == WorkEnd::Cancelled)
+        showExportCancelled(noticeOver, path);
+    return end;
 }
 
 void savePicture(QWidget &widget, const QString &path)

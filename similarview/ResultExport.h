@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playertable/PlayerTable.h"
+#include "windowkit/LongWork.h"
 
 #include <QString>
 #include <functional>
@@ -14,8 +15,11 @@ namespace kestrel::views {
 
 // The records of `table` in its order, the columns of `order`, in the format the file name's
 // extension says (.csv, .xlsx, .json, .xls; CSV otherwise), for a spreadsheet: CSV with a
-// byte-order mark, dates as yyyy-MM-dd. Throws ExportError.
-void exportTable(PlayerTable &table, const QString &path, const std::vector<int> &order);
+// byte-order mark, dates as yyyy-MM-dd. Long work on `window` (LongWork.h), as every export of
+// the windows: 取消 leaves no file of it and a file that was at `path` as it was, and says so
+// over `noticeOver`. Throws ExportError.
+WorkEnd exportTable(QWidget &window, QWidget &noticeOver, PlayerTable &table, const QString &path,
+                    const std::vector<int> &order);
 
 // The widget as a PNG picture, encoded here and written through export's writeFile. Throws
 // ExportError.

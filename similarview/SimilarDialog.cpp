@@ -187,9 +187,9 @@ int SimilarDialog::currentIndex() const
     return row >= 0 && row < int(m_matches.size()) ? row : -1;
 }
 
-void SimilarDialog::exportTo(const QString &path)
+WorkEnd SimilarDialog::exportTo(const QString &path)
 {
-    exportTable(*m_results, path, listFields());
+    return exportTable(*this, *grid, *m_results, path, listFields());
 }
 
 void SimilarDialog::exportClick()
@@ -198,7 +198,8 @@ void SimilarDialog::exportClick()
                                                     tableFileFilter());
     if (path.isEmpty())
         return;
-    if (runExport(this, [&] { exportTo(path); }))
+    WorkEnd end = WorkEnd::Cancelled;
+    if (runExport(this, [&] { end = exportTo(path); }) && end == WorkEnd::Done)
         resultText->setText(QStringLiteral("已导出 %1 名球员到 %2").arg(m_results->rowCount()).arg(path));
 }
 

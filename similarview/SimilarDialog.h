@@ -41,7 +41,9 @@ public:
     const std::vector<similar::Match> &matches() const { return m_matches; }
     // The list as a table (the player fields, Distance, Similarity, Above, Below), rank order.
     PlayerTable &results() { return *m_results; }
-    void exportTo(const QString &path);   // .xlsx by suffix, CSV otherwise; throws ExportError
+    // The list to `path` (.xlsx by suffix, CSV otherwise) as long work on this dialog; 取消 writes
+    // nothing and says so over the list. Throws ExportError.
+    WorkEnd exportTo(const QString &path);
     QWidget *openProfile(int index);      // the profile of list entry `index`, shown
 
 signals:

@@ -243,4 +243,9 @@ void showCancelled(QWidget &over, const QString &what)
     additions::showWindowNotice(over, QStringLiteral("已取消：%1").arg(what));
 }
 
+void showExportCancelled(QWidget &over, const QString &target)
+{
+    showCancelled(over, QStringLiteral("没有导出 %1").arg(target));
+}
+
 } // namespace kestrel

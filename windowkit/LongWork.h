@@ -33,6 +33,8 @@ WorkEnd writeTableAsLongWork(QWidget &window, TableFormat format, PlayerTable &t
 // The one way to say that work was stopped: "已取消：" and `what`, as a notice over `over` (the
 // grid, or a dialog of its own).
 void showCancelled(QWidget &over, const QString &what);
+// The notice of an export that 取消 stopped: showCancelled's "没有导出 TARGET".
+void showExportCancelled(QWidget &over, const QString &target);
 
 // What the progress dialog goes by: a clock, the age at which it shows and how often it is
 // brought up to date (the window repainted, 取消 and Esc taken). Tests put their own in force

@@ -1,5 +1,6 @@
 #include "WindowFeature.h"
 
+#include "LongWork.h"
 #include "Notice.h"
 
 #include <QCoreApplication>
@@ -167,7 +168,7 @@ WorkEnd FeatureContext::exportTable(TableFormat format, const QString &fileName,
     const WorkEnd end = writeTableAsLongWork(m_window, format, table, std::move(options), fileName, saves);
     selectCurrentRecord();
     if (end == WorkEnd::Cancelled)
-        showCancelled(m_grid, QStringLiteral("没有导出 %1").arg(fileName));
+        showExportCancelled(m_grid, fileName);
     return end;
 }
 

@@ -1,6 +1,7 @@
 // Long work in the window: the progress dialog (shown only once the work is old enough, driven by
 // a clock of the test's own), 取消 and Esc, a cancelled load that leaves the window as it was,
 // and cancelled exports that leave no file and an existing one byte for byte.
+#include "LongWorkDriver.h"
 #include "OffscreenWindow.h"
 #include "exportview/ExportActions.h"
 #include "lineupview/ClubsDialog.h"
@@ -27,49 +28,7 @@ using kestrel::WorkSteps;
 
 namespace {
 
-// One event of long work as the `stepped` hook saw it.
-struct Event
-{
-    QString phase;
-    qint64 done;
-};
-
-// A timing whose clock only the test moves, the dialog at once (showAfter 0) unless told, and a
-// hook that presses 取消 at event `cancelAt` (counted from 0; -1: never) and records every event.
-struct TestTiming
-{
-    qint64 now = 0;
-    int cancelAt = -1;
-    bool escape = false;   // Esc instead of a click on 取消
-    QList<Event> events;
-
-    LongWorkTiming timing(qint64 showAfter = 0)
-    {
-        LongWorkTiming t;
-        t.clock = [this] { return now; };
-        t.showAfter = showAfter;
-        t.refreshEvery = 100;
-        t.stepped = [this](const QString &phase, qint64 done, qint64) {
-            if (int(events.size()) == cancelAt)
-                cancel();
-            events.append({phase, done});
-        };
-        return t;
-    }
-
-    void cancel() const
-    {
-        QWidget *dialog = kestrel::longWorkDialog();
-        QVERIFY(dialog);
-        if (escape) {
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        } else {
-            auto *button = dialog->findChild<QPushButton *>(u"LongWorkCancel"_s);
-            QVERIFY(button);
-            QTest::mouseClick(button, Qt::LeftButton);
-        }
-    }
-};
+using TestTiming = kestrel::support::LongWorkDriver;
 
 QString noticeText(QWidget &over)
 {
@@ -224,7 +183,7 @@ void LongWorkTest::aCancelledLoadLeavesTheWindowAsItWas()
     const qsizetype events = counting.events.size();
     QVERIFY(events >= 6);
     QVERIFY(std::any_of(counting.events.begin(), counting.events.end(),
-                        [](const Event &e) { return e.phase == u"检查球员"_s && e.done >= 1024; }));
+                        [](const TestTiming::Event &e) { return e.phase == u"检查球员"_s && e.done >= 1024; }));
 
     m_window.load(u"a.sav"_s);
     QVERIFY(m_window.errors().isEmpty());
@@ -289,15 +248,10 @@ void LongWorkTest::aCancelledExportLeavesNoFile()
     for (const QString &target : {kept, m_window.filePath(name)}) {
         // 取消 once the second record is written: the door has begun the file by then.
         TestTiming clock;
-        LongWorkTiming timing = clock.timing();
-        timing.stepped = [&](const QString &phase, qint64 done, qint64) {
-            if (phase.startsWith(u"写入"_s) && done == 2)
-                clock.cancel();
-            clock.events.append({phase, done});
-        };
-        const LongWorkTimingScope scope(timing);
+        clock.cancelAtRecord = 2;
+        const LongWorkTimingScope scope(clock.timing());
         QCOMPARE(w.featureContext().exportTable(format, target, options), WorkEnd::Cancelled);
-        QCOMPARE(clock.events.last().done, 2);   // no record after the one 取消 came at
+        QCOMPARE(clock.lastRecordWritten(), 2);   // no record after the one 取消 came at
         QCOMPARE(noticeText(*w.Grid1), u"已取消：没有导出 "_s + target);
         QVERIFY(w.isEnabled());
     }
@@ -319,12 +273,8 @@ void LongWorkTest::theExportButtonAndTheMenuSayTheyWereStopped()
     kestrel::additions::setExportFileNameProvider(
         [&](kestrel::FeatureContext &, kestrel::additions::ExportFormat) { return menuFile; });
     TestTiming clock;
-    LongWorkTiming timing = clock.timing();
-    timing.stepped = [&](const QString &phase, qint64 done, qint64) {
-        if (phase.startsWith(u"写入"_s) && done == 2)
-            clock.cancel();
-    };
-    const LongWorkTimingScope scope(timing);
+    clock.cancelAtRecord = 2;
+    const LongWorkTimingScope scope(clock.timing());
     w.Button3->click();
     QCOMPARE(noticeText(*w.Grid1), u"已取消：没有导出 "_s + m_window.filePath(u"alldata.csv"_s));
     kestrel::additions::exportShown(w.featureContext(), kestrel::additions::ExportFormat::Csv);

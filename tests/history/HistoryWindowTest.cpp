@@ -1,6 +1,8 @@
 // The career window over a small career written here, driven through the window's features on a
-// context built without the main window: what its chart and tables hold, how it opens, its exports.
+// context built without the main window: what its chart and tables hold, how it opens, its exports,
+// the 进步榜's sort by a header and its find bar.
 #include "Features.h"
+#include "LongWorkDriver.h"
 #include "SaveGen.h"
 #include "history/History.h"
 #include "playertable/DateText.h"
@@ -9,13 +11,19 @@
 #include "historyview/HistoryWindow.h"
 #include "scoutingview/ProfileDialog.h"
 #include "scoutingview/ScoutingActions.h"
+#include "search/FindBar.h"
 #include "search/GridModel.h"
 #include "windowkit/ErrorBox.h"
+#include "windowkit/LongWork.h"
+#include "windowkit/Notice.h"
 #include "windowkit/WindowFeature.h"
 
 #include <QChart>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
 #include <QPushButton>
@@ -23,6 +31,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -41,7 +50,8 @@ struct P
     quint16 pa = 150;
 };
 
-QByteArray seasonBytes(int season, const std::vector<P> &players)
+// `names`: each player's first and last name in turn, instead of "First<uid>" and "Last<uid>".
+QByteArray seasonBytes(int season, const std::vector<P> &players, const QList<QByteArray> &names = {})
 {
     sg::SaveRecipe recipe;
     for (const char *name : {"Alpha", "Beta", "Gamma"}) {
@@ -57,7 +67,10 @@ QByteArray seasonBytes(int season, const std::vector<P> &players)
     recipe.dateYears = quint8(1 + season);
     for (size_t i = 0; i < players.size(); ++i) {
         const P &p = players[i];
-        recipe.names << "First" + QByteArray::number(p.uid) << "Last" + QByteArray::number(p.uid);
+        if (names.isEmpty())
+            recipe.names << "First" + QByteArray::number(p.uid) << "Last" + QByteArray::number(p.uid);
+        else
+            recipe.names << names[qsizetype(2 * i)] << names[qsizetype(2 * i + 1)];
         recipe.firstNameIndex.push_back(qint32(2 * i));
         recipe.secondNameIndex.push_back(qint32(2 * i + 1));
         recipe.players.push_back(sg::Player{}.ca(p.ca).pa(p.pa));
@@ -92,6 +105,32 @@ QList<QXYSeries *> seriesNamed(QChart *chart, const QString &objectName)
     return out;
 }
 
+// The UIDs the 进步榜 shows, top to bottom.
+QList<qint64> rankedUids(const HistoryWindow &window)
+{
+    QList<qint64> uids;
+    const QAbstractItemModel *model = window.rankGrid->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        uids << model->index(r, history::sfield::UID).data().toLongLong();
+    return uids;
+}
+
+// A click on the 进步榜's header `column`, as the user makes it.
+void clickHeader(HistoryWindow &window, int column)
+{
+    QHeaderView *header = window.rankGrid->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+// A double-click on row `row` of the 进步榜.
+void doubleClickRanked(HistoryWindow &window, int row)
+{
+    const QPoint at = window.rankGrid->visualRect(window.rankGrid->model()->index(row, 1)).center();
+    QTest::mouseClick(window.rankGrid->viewport(), Qt::LeftButton, {}, at);   // the press a double-click follows
+    QTest::mouseDClick(window.rankGrid->viewport(), Qt::LeftButton, {}, at);
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
@@ -113,6 +152,12 @@ private slots:
     void opensFromTheMenuAndTheProfile();
     void exportsGoThroughTheDoor();
     void aStoppedOrFailedLoadChangesNothing();
+    void aStoppedExportLeavesNoFile_data();
+    void aStoppedExportLeavesNoFile();
+    void aHeaderClickSortsTheRanking_data();
+    void aHeaderClickSortsTheRanking();
+    void theFindBarNarrowsTheRanking_data();
+    void theFindBarNarrowsTheRanking();
 
 private:
     QString savePath(int season) const { return m_dir->filePath(u"season-%1.sav"_s.arg(season)); }
@@ -382,6 +427,152 @@ void HistoryWindowTest::aStoppedOrFailedLoadChangesNothing()
     QCOMPARE(window->ranking(), ranking);
     QCOMPARE(window->sourceText->text(), source);
     QCOMPARE(window->history()->saves.size(), size_t(4));
+}
+
+void HistoryWindowTest::aStoppedExportLeavesNoFile_data()
+{
+    QTest::addColumn<bool>("seasons");   // the season table, else the 进步榜
+    QTest::addColumn<QString>("name");
+    QTest::newRow("seasons csv") << true << u"seasons.csv"_s;
+    QTest::newRow("ranking xlsx") << false << u"ranking.xlsx"_s;
+}
+
+// The tables go out as long work: 取消 after the first record leaves no new file, a file that was
+// there byte for byte, and says so over the table; not stopped, the same export writes.
+void HistoryWindowTest::aStoppedExportLeavesNoFile()
+{
+    QFETCH(bool, seasons);
+    QFETCH(QString, name);
+    HistoryWindow *window = openOn(1);
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const auto exportTo = [&](const QString &path) {
+        return seasons ? window->exportSeasons(path) : window->exportRanking(path);
+    };
+    QWidget &grid = seasons ? *static_cast<QWidget *>(window->seasonGrid) : *window->rankGrid;
+    const QString kept = m_dir->filePath(u"kept-"_s + name), fresh = m_dir->filePath(name);
+    const QByteArray old = "the file that was there\n";
+    QVERIFY(sg::writeFile(kept, old));
+    const QStringList files = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+
+    for (const QString &target : {kept, fresh}) {
+        support::LongWorkDriver driver;
+        driver.cancelAtRecord = 1;
+        const LongWorkTimingScope scope(driver.timing());
+        QCOMPARE(exportTo(target), WorkEnd::Cancelled);
+        QCOMPARE(driver.lastRecordWritten(), 1);
+        QCOMPARE(additions::windowNotice(grid)->text(), u"已取消：没有导出 "_s + target);
+        QVERIFY(window->isEnabled());
+    }
+    QCOMPARE(fileBytes(kept), old);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), files);
+    QCOMPARE(exportTo(kept), WorkEnd::Done);
+    QVERIFY(fileBytes(kept) != old);
+}
+
+void HistoryWindowTest::aHeaderClickSortsTheRanking_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QList<qint64>>("first");    // after one click on its header
+    QTest::addColumn<QList<qint64>>("second");   // after another
+    // A number from the highest, a text from A, the column the 进步榜 comes sorted by the other way.
+    QTest::newRow("CA_First") << u"CA_First"_s << QList<qint64>{2, 1, 3} << QList<qint64>{3, 1, 2};
+    QTest::newRow("UID") << u"UID"_s << QList<qint64>{3, 2, 1} << QList<qint64>{1, 2, 3};
+    QTest::newRow("Name") << u"Name"_s << QList<qint64>{1, 2, 3} << QList<qint64>{3, 2, 1};
+    QTest::newRow("dCA") << u"dCA"_s << QList<qint64>{2, 3, 1} << QList<qint64>{1, 3, 2};
+}
+
+// A click on a header of the 进步榜 sorts it by that column, another the other way; a double-click
+// or Enter then opens the player of the row as sorted, and the selected player stays selected.
+void HistoryWindowTest::aHeaderClickSortsTheRanking()
+{
+    QFETCH(QString, field);
+    QFETCH(QList<qint64>, first);
+    QFETCH(QList<qint64>, second);
+    HistoryWindow *window = openOn(2);
+    QVERIFY(window);
+    window->tabs->setCurrentIndex(1);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(rankedUids(*window), (QList<qint64>{1, 3, 2}));
+    const int column = window->ranking()->fieldIndex(field);
+    QVERIFY(column >= 0);
+
+    clickHeader(*window, column);
+    QCOMPARE(rankedUids(*window), first);
+    QCOMPARE(window->rankGrid->horizontalHeader()->sortIndicatorSection(), column);
+    doubleClickRanked(*window, 0);
+    QCOMPARE(window->shownUid(), first[0]);
+
+    window->tabs->setCurrentIndex(1);
+    clickHeader(*window, column);
+    QCOMPARE(rankedUids(*window), second);
+    QCOMPARE(window->rankGrid->currentIndex().row(), second.indexOf(first[0]));   // still the one chosen
+    window->rankGrid->setFocus();
+    window->rankGrid->setCurrentIndex(window->rankGrid->model()->index(1, 0));
+    QTest::keyClick(window->rankGrid, Qt::Key_Return);
+    QCOMPARE(window->shownUid(), second[1]);
+}
+
+void HistoryWindowTest::theFindBarNarrowsTheRanking_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("uid");
+    QTest::newRow("part of a name") << u"zla"_s << qint64(13);
+    QTest::newRow("pinyin initials") << u"wl"_s << qint64(11);
+    QTest::newRow("pinyin") << u"wangw"_s << qint64(12);
+    QTest::newRow("chinese") << u"伟"_s << qint64(12);
+}
+
+// Ctrl+K opens the find bar over the 进步榜 (from the other tab too); typing narrows it to the
+// players whose name it finds, a double-click opens the one found, and Esc closes the bar, not
+// the window, with every row back in its order.
+void HistoryWindowTest::theFindBarNarrowsTheRanking()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, uid);
+    const QString folder = m_dir->filePath(u"names"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QList<QByteArray> names{"吴", "磊", "王", "伟", "Zlatan", "Núñez"};
+    for (int season = 0; season < 2; ++season) {
+        const std::vector<P> players{{11, 0, quint16(100 + season)}, {12, 0, 110}, {13, 1, quint16(120 - season)}};
+        QVERIFY(sg::writeFile(QDir(folder).filePath(u"season-%1.sav"_s.arg(season)), seasonBytes(season, players, names)));
+    }
+    HistoryWindow *window = openHistory(*m_context, 11, {folder});
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->tabs->currentIndex(), 0);
+    const QList<qint64> all{11, 12, 13};   // by dCA: +1, 0, -1
+    FindBar *bar = window->findBar;
+    QVERIFY(bar->isHidden());
+
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(window->tabs->currentIndex(), 1);
+    QCOMPARE(QApplication::focusWidget(), bar->edit());
+    QCOMPARE(rankedUids(*window), all);
+    QCOMPARE(bar->edit()->accessibleName(), u"查找球员"_s);
+    QCOMPARE(bar->edit()->placeholderText(), u"输入姓名、拼音或首字母"_s);
+
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        QTest::keyClicks(bar->edit(), text);   // a keystroke a letter
+    else
+        bar->edit()->insert(text);   // as an input method commits it
+    QCOMPARE(rankedUids(*window), QList<qint64>{uid});
+    QCOMPARE(bar->countLabel()->text(), u"1 / 3"_s);
+
+    QTest::keyClick(bar->edit(), Qt::Key_Escape);
+    QVERIFY(bar->isHidden());
+    QVERIFY(window->isVisible());
+    QCOMPARE(rankedUids(*window), all);
+    QCOMPARE(window->rankGrid->currentIndex().row(), all.indexOf(uid));   // the player found stays selected
+
+    // Found again, a double-click opens him.
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    bar->edit()->insert(text);
+    doubleClickRanked(*window, 0);
+    QCOMPARE(window->shownUid(), uid);
 }
 
 QTEST_MAIN(HistoryWindowTest)

@@ -1,5 +1,7 @@
 // The similarity, best-eleven and clubs windows driven through the main window (offscreen): the
-// context menu's entries, each window's contents, its controls and its exports.
+// context menu's entries, each window's contents, its controls and its exports (long work that
+// 取消 stops without a file).
+#include "LongWorkDriver.h"
 #include "OffscreenWindow.h"
 #include "TestSaves.h"
 #include "export/Exporters.h"
@@ -10,8 +12,11 @@
 #include "scoutingview/ProfileDialog.h"
 #include "scoutingview/ScoutingActions.h"
 #include "similarview/SimilarDialog.h"
+#include "windowkit/LongWork.h"
+#include "windowkit/Notice.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,7 +61,24 @@ sg::SaveRecipe recipe()
     return r;
 }
 
+// A window's export as the test drives it: the window opened, its export, the widget its notices go over.
+struct ExportingWindow
+{
+    QWidget *window = nullptr;
+    std::function<WorkEnd(const QString &)> exportTo;
+    QWidget *noticeOver = nullptr;
+};
+using OpenExporting = std::function<ExportingWindow(FeatureContext &)>;
+
+template<typename Dialog>
+ExportingWindow exporting(Dialog *dialog, QWidget *noticeOver)
+{
+    return {dialog, [dialog](const QString &path) { return dialog->exportTo(path); }, noticeOver};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(OpenExporting)
 
 class LineupWindowTest : public QObject
 {
@@ -69,6 +91,8 @@ private slots:
     void similarPlayersWindow();
     void clubAndNationElevens();
     void clubsTable();
+    void aStoppedExportLeavesNoFile_data();
+    void aStoppedExportLeavesNoFile();
 
 private:
     support::OffscreenWindow m_window;
@@ -240,6 +264,63 @@ void LineupWindowTest::clubsTable()
     QCOMPARE(f.readLine().trimmed(), QByteArray("\xEF\xBB\xBF" "Club,Players,MeanAge,MeanCA,Eleven,BestU21,BestU21PA"));
     QVERIFY(f.readLine().startsWith("Club Two,4,"));   // in the grid's order
     dialog->close();
+}
+
+void LineupWindowTest::aStoppedExportLeavesNoFile_data()
+{
+    QTest::addColumn<OpenExporting>("open");
+    QTest::addColumn<QString>("name");
+    const OpenExporting similar = [](FeatureContext &context) {
+        auto *d = lineupactions::openSimilar(context, 0);
+        return d ? exporting(d, d->grid) : ExportingWindow{};
+    };
+    const OpenExporting eleven = [](FeatureContext &context) {
+        auto *d = lineupactions::openClubLineup(context, 0);
+        return d ? exporting(d, d) : ExportingWindow{};
+    };
+    const OpenExporting clubs = [](FeatureContext &context) {
+        auto *d = lineupactions::openClubs(context);
+        return d ? exporting(d, d->grid) : ExportingWindow{};
+    };
+    for (const char *extension : {"csv", "xlsx"}) {
+        QTest::addRow("similar %s", extension) << similar << u"similar."_s + QLatin1String(extension);
+        QTest::addRow("eleven %s", extension) << eleven << u"eleven."_s + QLatin1String(extension);
+        QTest::addRow("clubs %s", extension) << clubs << u"clubs."_s + QLatin1String(extension);
+    }
+}
+
+// Each window's export is long work: 取消 after its first record leaves no new file, a file that
+// was there byte for byte, no leftovers, and says so; not stopped, the same export writes.
+void LineupWindowTest::aStoppedExportLeavesNoFile()
+{
+    QFETCH(OpenExporting, open);
+    QFETCH(QString, name);
+    const ExportingWindow w = open(m_window->featureContext());
+    QVERIFY(w.window && w.exportTo && w.noticeOver);
+    const QString kept = m_window.filePath(u"kept-"_s + name), fresh = m_window.filePath(name);
+    const QByteArray old = "the file that was there\n";
+    QVERIFY(sg::writeFile(kept, old));
+    const QStringList files = QDir(m_window.path()).entryList(QDir::Files | QDir::Hidden);
+
+    for (const QString &target : {kept, fresh}) {
+        support::LongWorkDriver driver;
+        driver.cancelAtRecord = 1;
+        const LongWorkTimingScope scope(driver.timing());
+        QCOMPARE(w.exportTo(target), WorkEnd::Cancelled);
+        QCOMPARE(driver.lastRecordWritten(), 1);   // no record after the one 取消 came at
+        QLabel *notice = additions::windowNotice(*w.noticeOver);
+        QVERIFY(notice && !notice->isHidden());
+        QCOMPARE(notice->text(), u"已取消：没有导出 "_s + target);
+        QVERIFY(w.window->isEnabled());
+        QVERIFY(!longWorkRunning());
+    }
+    QCOMPARE(support::readFile(kept), old);
+    QCOMPARE(QDir(m_window.path()).entryList(QDir::Files | QDir::Hidden), files);   // nothing new, no leftovers
+    QVERIFY(m_window.errors().isEmpty());
+
+    QCOMPARE(w.exportTo(kept), WorkEnd::Done);
+    QVERIFY(support::readFile(kept) != old);
+    w.window->close();
 }
 
 QTEST_MAIN(LineupWindowTest)
