@@ -35,7 +35,7 @@ void BM_WalkBuffer(benchmark::State &state)
         kestrel::RunLog log = quietLog();
         state.ResumeTiming();
         kestrel::walkBuffer(*data, log);
-        benchmark::DoNotOptimize(data->names.data());
+        benchmark::DoNotOptimize(data->names);
         state.PauseTiming();
         data.reset();                  // releasing the lists is the next load's cost, not this one's
         state.ResumeTiming();
@@ -67,7 +67,7 @@ void BM_WalkBufferInPlace(benchmark::State &state)
         kestrel::RunLog log = quietLog();
         state.ResumeTiming();
         kestrel::walkBuffer(*data, log);
-        benchmark::DoNotOptimize(data->names.data());
+        benchmark::DoNotOptimize(data->names);
         state.PauseTiming();
         data.reset();
         state.ResumeTiming();
@@ -85,7 +85,7 @@ void BM_ReadSave(benchmark::State &state)
         kestrel::RunLog log = quietLog();
         state.ResumeTiming();
         kestrel::readSave(save.path(), *data, log);
-        benchmark::DoNotOptimize(data->names.data());
+        benchmark::DoNotOptimize(data->names);
         state.PauseTiming();
         data.reset();
         state.ResumeTiming();

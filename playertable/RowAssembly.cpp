@@ -39,33 +39,20 @@ QString personText(size_t index, quint32 fileOffset)
                        .toStdString());
 }
 
-void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock player, const SaveData &data,
-             const NamePool &names);
+void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock player, const SaveData &data);
 
 // Builds and appends one row; an error names the person.
 void appendPerson(PlayerTable::RowBuilder &row, size_t i, PersonBlock person, PlayerBlock player,
-                  const SaveData &data, const NamePool &names)
+                  const SaveData &data)
 {
     try {
-        fillRow(row, person, player, data, names);
+        fillRow(row, person, player, data);
         row.commit();
     } catch (const TableError &e) {
         throw TableError(QStringLiteral("%1: %2").arg(personText(i, person.fileOffset), e.message()).toStdString());
     } catch (const RowError &e) {
         throw RowError(QStringLiteral("%1: %2").arg(personText(i, person.fileOffset), e.message()).toStdString());
     }
-}
-
-// The name-table entry behind one name id, or null for an id or name-table index out of range.
-// A pointer rather than a copy: building a row touches no reference count it does not keep.
-const QString *nameAt(const QList<qint32> &indexTable, qint32 id, const QStringList &names)
-{
-    if (id < 0 || id >= indexTable.size())
-        return nullptr;
-    const qint32 n = indexTable[id];
-    if (n < 0 || n >= names.size())
-        return nullptr;
-    return &names[n];
 }
 
 // Fills `row` with the 70 values of one person; every slot is assigned, so one buffer serves
@@ -100,8 +87,7 @@ void fillRow(RowValues &row, PersonBlock person, PlayerBlock player, const SaveD
 
 // The cells of one person's row straight into the table's columns: texts are views of the
 // save's lists or of small buffers on the stack, so a row allocates nothing.
-void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock player, const SaveData &data,
-             const NamePool &names)
+void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock player, const SaveData &data)
 {
     const QDate born = birthday(person.birthYear(), person.birthDay());
 
@@ -109,7 +95,7 @@ void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock playe
     {
         char16_t text[kRowNameUnits];
         row.setText(field::Name, QStringView(text, rowName(person, data.firstNameIndex, data.commonNameIndex,
-                                                           data.secondNameIndex, names, text)));
+                                                           data.secondNameIndex, data.names, text)));
     }
     const quint16 nation = person.nationId();
     if (nation >= data.nations.size())
@@ -118,7 +104,7 @@ void fillRow(PlayerTable::RowBuilder &row, PersonBlock person, PlayerBlock playe
     row.setDate(field::Brithday, born);
     row.setInt(field::Age, ageAt(born, data.gameDate));
     const qint32 club = person.clubId();
-    row.setText(field::Club, club < 0 || club >= data.clubs.size() ? noneText() : data.clubs[club]);
+    row.setText(field::Club, club < 0 || club >= data.clubs.size() ? QStringView(noneText()) : data.clubs[club]);
     {
         quint8 ratings[15];
         for (int i = 0; i < 15; ++i)
@@ -172,47 +158,35 @@ bool textsFit(const PlayerTable &table, qint64 rows)
 
 } // namespace
 
-QString nameText(const QList<qint32> &indexTable, qint32 id, const QStringList &names)
+QString nameText(const QList<qint32> &indexTable, qint32 id, const TextList &names)
 {
-    const QString *text = nameAt(indexTable, id, names);
-    return text ? *text : QString();
+    QStringView text;
+    return nameAt(indexTable, id, names, text) ? text.toString() : QString();
 }
 
 QString fullName(PersonBlock person, const SaveData &data)
 {
-    // 65535 over the whole field: -1 (all bits set) is an ordinary, out-of-range id.
-    if (person.commonNameId() != 65535) {
-        const QString *common = nameAt(data.commonNameIndex, person.commonNameId(), data.names);
-        if (common && !common->isEmpty())
-            return *common;
-    }
-    const QString *first = nameAt(data.firstNameIndex, person.firstNameId(), data.names);
-    const QString *second = nameAt(data.secondNameIndex, person.secondNameId(), data.names);
-    QString name;
-    name.reserve((first ? first->size() : 0) + 1 + (second ? second->size() : 0));
-    if (first)
-        name += *first;
-    name += QLatin1Char(' ');
-    if (second)
-        name += *second;
-    return name;
+    char16_t text[kRowNameUnits];
+    const qsizetype n = rowName(person, data.firstNameIndex, data.commonNameIndex, data.secondNameIndex, data.names,
+                                text);
+    return QString(reinterpret_cast<const QChar *>(text), n);
 }
 
-QString clubText(qint32 clubId, const QStringList &clubs)
+QString clubText(qint32 clubId, const TextList &clubs)
 {
     if (clubId < 0 || clubId >= clubs.size())
         return noneText();
-    return clubs[clubId];
+    return clubs[clubId].toString();
 }
 
-QString nationText(quint16 nationId, const QStringList &nations)
+QString nationText(quint16 nationId, const TextList &nations)
 {
     if (nationId >= nations.size())
         throw RowError(QStringLiteral("list index error: nation id %1 has no nation name (%2 nations)")
                            .arg(nationId)
                            .arg(nations.size())
                            .toStdString());
-    return nations[nationId];
+    return nations[nationId].toString();
 }
 
 QDate birthday(quint16 birthYear, quint16 birthDay)
@@ -278,7 +252,6 @@ void assembleRows(const SaveData &data, PlayerTable &table, RunLog &log,
     }
     if (!textsFit(table, qint64(count))) {
         // Only the row-by-row way says where a text column passes its limit.
-        const NamePool names(data.names);
         table.reserve(int(std::min<size_t>(count, size_t(std::numeric_limits<int>::max()))));
         SuspendedControls controls(table);
         for (size_t i = 0; i < data.personCount(); ++i) {
@@ -290,7 +263,7 @@ void assembleRows(const SaveData &data, PlayerTable &table, RunLog &log,
             const std::optional<PlayerBlock> player = data.playerOf(person);
             if (!player)
                 badPlayerIndex(i, person.fileOffset, person.playerIndex(), playerCount);
-            appendPerson(row, i, person, *player, data, names);
+            appendPerson(row, i, person, *player, data);
         }
         if (steps)
             steps->stepOrStop(qint64(data.personCount()));
@@ -332,7 +305,7 @@ void assembleRows(const SaveData &data, PlayerTable &table, RunLog &log,
             try {
                 PlayerTable scratch;
                 PlayerTable::RowBuilder check(scratch);
-                appendPerson(check, i, person, *player, data, NamePool(data.names));
+                appendPerson(check, i, person, *player, data);
             } catch (...) {
                 keep();
                 throw;

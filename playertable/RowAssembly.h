@@ -20,10 +20,10 @@ public:
 };
 
 // Name text through one index table; empty for an id or name-table index out of range.
-QString nameText(const QList<qint32> &indexTable, qint32 id, const QStringList &names);
+QString nameText(const QList<qint32> &indexTable, qint32 id, const TextList &names);
 QString fullName(PersonBlock person, const SaveData &data);
-QString clubText(qint32 clubId, const QStringList &clubs);
-QString nationText(quint16 nationId, const QStringList &nations);     // throws RowError
+QString clubText(qint32 clubId, const TextList &clubs);
+QString nationText(quint16 nationId, const TextList &nations);        // throws RowError
 QDate birthday(quint16 birthYear, quint16 birthDay);                   // throws RowError
 int ageAt(const QDate &birthday, const QDate &gameDate);
 QString offsetText(quint32 offset);                                    // 8 upper-case hex digits

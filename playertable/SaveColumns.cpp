@@ -8,34 +8,20 @@
 
 namespace kestrel {
 
-NamePool::NamePool(const QStringList &names)
-{
-    qsizetype total = 0;
-    for (const QString &n : names)
-        total += n.size();
-    chars.reserve(size_t(total));
-    offsets.reserve(size_t(names.size()) + 1);
-    offsets.push_back(0);
-    for (const QString &n : names) {
-        chars.insert(chars.end(), n.utf16(), n.utf16() + n.size());
-        offsets.push_back(quint32(chars.size()));
-    }
-}
-
 qsizetype rowName(PersonBlock person, const QList<qint32> &firstNameIndex, const QList<qint32> &commonNameIndex,
-                  const QList<qint32> &secondNameIndex, const NamePool &names, char16_t (&text)[kRowNameUnits])
+                  const QList<qint32> &secondNameIndex, const TextList &names, char16_t (&text)[kRowNameUnits])
 {
     QStringView common;
     // 65535 over the whole field: -1 (all bits set) is an ordinary, out-of-range id.
-    if (person.commonNameId() != 65535 && names.lookUp(commonNameIndex, person.commonNameId(), common)
+    if (person.commonNameId() != 65535 && nameAt(commonNameIndex, person.commonNameId(), names, common)
         && !common.isEmpty()) {
         const qsizetype n = std::min<qsizetype>(common.size(), kRowNameUnits);
         std::copy_n(common.utf16(), n, text);
         return n;
     }
     QStringView first, second;
-    const bool hasFirst = names.lookUp(firstNameIndex, person.firstNameId(), first);
-    const bool hasSecond = names.lookUp(secondNameIndex, person.secondNameId(), second);
+    const bool hasFirst = nameAt(firstNameIndex, person.firstNameId(), names, first);
+    const bool hasSecond = nameAt(secondNameIndex, person.secondNameId(), names, second);
     qsizetype n = 0;
     auto put = [&](bool has, QStringView s) {
         if (!has)
@@ -58,13 +44,6 @@ SaveColumns::SaveColumns(const SaveData &data, std::vector<RowBlocks> rows)
 }
 
 SaveColumns::~SaveColumns() = default;
-
-const NamePool &SaveColumns::names() const
-{
-    if (!m_pool)
-        m_pool = std::make_unique<NamePool>(m_names);
-    return *m_pool;
-}
 
 bool SaveColumns::mayHoldNull(int field) const
 {
@@ -167,16 +146,15 @@ void SaveColumns::fill(int field, Column &c, size_t from, size_t to, size_t n) c
         ints([&](size_t r) { return person(r).uid(); });
         break;
     case field::Name: {
-        const NamePool &pool = names();
         char16_t text[kRowNameUnits];
         texts([&](size_t r) {
             return QStringView(text, rowName(person(r), m_firstNameIndex, m_commonNameIndex, m_secondNameIndex,
-                                             pool, text));
+                                             m_names, text));
         });
         break;
     }
     case field::Nation:
-        texts([&](size_t r) { return QStringView(m_nations[person(r).nationId()]); });
+        texts([&](size_t r) { return m_nations[person(r).nationId()]; });
         break;
     case field::Brithday: {
         for (size_t r = from; r < to; ++r) {
@@ -201,7 +179,7 @@ void SaveColumns::fill(int field, Column &c, size_t from, size_t to, size_t n) c
         static const QString none = QStringLiteral("None");
         texts([&](size_t r) {
             const qint32 club = person(r).clubId();
-            return QStringView(club < 0 || club >= m_clubs.size() ? none : m_clubs[club]);
+            return club < 0 || club >= m_clubs.size() ? QStringView(none) : m_clubs[club];
         });
         break;
     }

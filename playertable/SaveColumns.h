@@ -12,36 +12,25 @@
 
 namespace kestrel {
 
-// The name table as one pool of UTF-16 units with an offset per name, made once per load: a row
-// looks up three names at random, and a compact pool keeps those reads in cache where the
-// separately allocated strings of the list do not.
-struct NamePool
+// The name behind one name id through an index table; false for an id or name-table index out
+// of range.
+inline bool nameAt(const QList<qint32> &indexTable, qint32 id, const TextList &names, QStringView &name)
 {
-    std::vector<char16_t> chars;
-    std::vector<quint32> offsets;
-
-    explicit NamePool(const QStringList &names);
-
-    // The name behind one name id through an index table; false for an id or name-table index
-    // out of range.
-    bool lookUp(const QList<qint32> &indexTable, qint32 id, QStringView &name) const
-    {
-        if (id < 0 || id >= indexTable.size())
-            return false;
-        const qint32 n = indexTable[id];
-        if (n < 0 || size_t(n) + 1 >= offsets.size())
-            return false;
-        name = QStringView(chars.data() + offsets[size_t(n)], qsizetype(offsets[size_t(n) + 1] - offsets[size_t(n)]));
-        return true;
-    }
-};
+    if (id < 0 || id >= indexTable.size())
+        return false;
+    const qint32 n = indexTable[id];
+    if (n < 0 || n >= names.size())
+        return false;
+    name = names[n];
+    return true;
+}
 
 // The name a person's row shows, into `text`: the common name when its id is not 65535 and it
 // is not empty, else the first name, a space and the second name (each left out when its id
 // has no name). Returns the length.
 inline constexpr qsizetype kRowNameUnits = 2 * 256 + 1;
 qsizetype rowName(PersonBlock person, const QList<qint32> &firstNameIndex, const QList<qint32> &commonNameIndex,
-                  const QList<qint32> &secondNameIndex, const NamePool &names, char16_t (&text)[kRowNameUnits]);
+                  const QList<qint32> &secondNameIndex, const TextList &names, char16_t (&text)[kRowNameUnits]);
 
 // Where one row's blocks lie in the save's bytes.
 struct RowBlocks
@@ -72,17 +61,15 @@ private:
     void buildRows(std::span<const int> fields, std::span<Column *const> columns, int rows, bool release) const;
     // Rows from..to-1 of one column whose arrays are sized for all n rows (texts appended).
     void fill(int field, Column &column, size_t from, size_t to, size_t n) const;
-    const NamePool &names() const;
 
     QByteArray m_bytes;
     std::shared_ptr<void> m_storage;   // the memory behind m_bytes when the load read it itself
-    QStringList m_names;
+    TextList m_names;
     QList<qint32> m_firstNameIndex, m_commonNameIndex, m_secondNameIndex;
-    QStringList m_nations;
-    QStringList m_clubs;
+    TextList m_nations;
+    TextList m_clubs;
     QDate m_gameDate;
     std::vector<RowBlocks> m_rows;
-    mutable std::unique_ptr<NamePool> m_pool;   // made when the names are first built
 };
 
 } // namespace kestrel

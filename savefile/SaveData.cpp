@@ -32,10 +32,7 @@ void SaveData::releaseSaveBytes()
     const qint64 at = position;
     const QString clubEnd = clubSectionEnd;
     const FileIdentity file = source;
-    clearForLoad();
-    names = QStringList();
-    nations = QStringList();
-    clubs = QStringList();
+    clearForLoad();   // the texts' memory goes with them
     firstNameIndex = QList<qint32>();
     commonNameIndex = QList<qint32>();
     secondNameIndex = QList<qint32>();

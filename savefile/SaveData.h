@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileIdentity.h"
+#include "TextList.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -79,7 +80,7 @@ struct SaveData
     QByteArray buffer;                 // the whole file; the load owns it (or shares it, unchanged)
     std::shared_ptr<void> storage;     // owns the memory behind `buffer` when readSave read it
                                        // (buffer then refers to it without a copy of its own)
-    QStringList names;                 // the name table
+    TextList names;                    // the name table
     QList<qint32> firstNameIndex;      // name id -> name-table index
     QList<qint32> commonNameIndex;
     QList<qint32> secondNameIndex;
@@ -87,8 +88,8 @@ struct SaveData
     // lie in `buffer` (never copied).
     std::vector<quint32> personOffsets;
     std::vector<quint32> playerOffsets;
-    QStringList nations;
-    QStringList clubs;
+    TextList nations;
+    TextList clubs;
     QDate gameDate = zeroDate();       // set before the walk; zero until the first load
     qint64 position = 0;               // the walk position where the walk stopped or ended
     QString clubSectionEnd;            // why the club section ended before its last club

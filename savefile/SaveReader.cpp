@@ -80,7 +80,7 @@ struct What
 // the end, a header text without a zero byte. A walk that stops with an error and without that
 // note stops exactly the same way over any longer buffer that starts with the same bytes. Every look at the
 // size goes through the accessors below, which note it only where a larger size could give
-// another answer; leftForReserve() is a hint for memory only and notes nothing.
+// another answer; leftForReserve() and hasForReserve() are hints for memory only and note nothing.
 class ByteReader
 {
 public:
@@ -161,16 +161,18 @@ public:
     quint16 u16(const What &what) const { require(m_pos, 2, what); return u16At(m_pos); }
     qint32 i32(const What &what) const { require(m_pos, 4, what); return i32At(m_pos); }
 
-    // The text of the n bytes at the walk position, ending at a zero byte inside them.
-    QString text(qint64 n, const What &what) const
+    // Whether n bytes at `at` are in the buffer.
+    bool hasForReserve(qint64 at, qint64 n) const { return at >= 0 && n >= 0 && at <= m_size && n <= m_size - at; }
+
+    // The bytes of the text in the n bytes at the walk position: up to a zero byte inside them.
+    QByteArrayView textBytes(qint64 n, const What &what) const
     {
         if (n == 0)
-            return QString();
+            return {};
         require(m_pos, n, what);
-        const uchar *p = m_data + m_pos;
+        const char *p = reinterpret_cast<const char *>(m_data + m_pos);
         const void *zero = std::memchr(p, 0, size_t(n));
-        const qint64 len = zero ? static_cast<const uchar *>(zero) - p : n;
-        return QString::fromUtf8(reinterpret_cast<const char *>(p), len);
+        return QByteArrayView(p, zero ? static_cast<const char *>(zero) - p : n);
     }
 
 private:
@@ -245,6 +247,7 @@ public:
 
     void header(const GameDateCallback &gameDateSet);
     void nameTable();
+    void reserveNames(qint32 count);
     void people();
     void players();
     void unknownSections();
@@ -320,13 +323,31 @@ void Walker::nameTable()
     m_log.append(QStringLiteral("AllName 0x") + logHex(m_r.pos()));
     const qint32 count = m_r.i32({"name count"});
     m_r.skip(4);
-    if (count > 0)
-        m_data.names.reserve(std::min<qint64>(count, std::max<qint64>(m_r.leftForReserve(), 0) / 4));
+    reserveNames(count);
     for (qint32 i = 0; i < count; ++i) {
         const qint32 length = nameLength({"name %1: length", i});
-        m_data.names.append(m_r.text(length, {"name %1: text", i}));
+        m_data.names.appendUtf8(m_r.textBytes(length, {"name %1: text", i}));
         m_r.skip(length);
     }
+}
+
+// Room for the names the walk keeps, allocated once before it: as many as there are up to the
+// first length or text the walk refuses, and their bytes, at least the UTF-16 units they decode
+// to. A hint for memory only: it notes nothing of the buffer's size.
+void Walker::reserveNames(qint32 count)
+{
+    qint64 at = m_r.pos();
+    qint64 names = 0, bytes = 0;
+    for (; names < count; ++names) {
+        if (!m_r.hasForReserve(at, 4))
+            break;
+        const qint32 length = m_r.i32At(at);
+        if (length < 0 || length > kMaxNameLength || !m_r.hasForReserve(at + 4, length))
+            break;
+        bytes += length;
+        at += 4 + qint64(length);
+    }
+    m_data.names.reserve(names, bytes);
 }
 
 void Walker::people()
@@ -464,12 +485,12 @@ void Walker::clubs()
     try {
         requireFits(count, kMinClub, "club count");
         if (count > 0)
-            m_data.clubs.reserve(qsizetype(count));
+            m_data.clubs.reserve(qsizetype(count), 0);
         for (qint32 i = 0; i < count; ++i) {
             const qint64 start = m_r.pos();
             m_r.skip(8);
             const qint32 nameLen = nameLength({"club %1: name length", i});
-            m_data.clubs.append(m_r.text(nameLen, {"club %1: name", i}));
+            m_data.clubs.appendUtf8(m_r.textBytes(nameLen, {"club %1: name", i}));
             m_r.skip(qint64(nameLen) + 1);
             const qint32 second = m_r.i32({"club %1: second string length", i});
             m_r.skip(4 + qint64(second) + 1);
@@ -536,12 +557,12 @@ void Walker::nations()
     const quint16 count = m_r.u16({"nation count"});
     m_r.skip(6);
     requireFits(count, kMinNation, "nation count");
-    m_data.nations.reserve(count);
+    m_data.nations.reserve(count, 0);
     for (qint32 i = 0; i < count; ++i) {
         const qint64 start = m_r.pos();
         m_r.skip(2);
         const qint32 nameLen = nameLength({"nation %1: name length", i});
-        m_data.nations.append(m_r.text(nameLen, {"nation %1: name", i}));
+        m_data.nations.appendUtf8(m_r.textBytes(nameLen, {"nation %1: name", i}));
         m_r.skip(qint64(nameLen) + 1);
         const qint32 second = m_r.i32({"nation %1: second string length", i});
         m_r.skip(4 + qint64(second) + 1);

@@ -20,8 +20,8 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         // What an earlier load left behind.
-        m_data.names = {"old"};
-        m_data.clubs = {"old club"};
+        m_data.names = TextList(QStringList{"old"});
+        m_data.clubs = TextList(QStringList{"old club"});
         m_data.personOffsets.resize(2);
         m_data.firstNameIndex = {1};
         m_data.buffer = "old bytes";
@@ -56,7 +56,7 @@ TEST_F(ReadSave, EmptyPathDoesNothingAtAll)
     EXPECT_FALSE(readSave(QByteArray(), m_data, m_log));
     EXPECT_TRUE(m_log.lines().isEmpty());
     EXPECT_EQ(m_log.mark(), 0u);
-    EXPECT_EQ(m_data.names, QStringList({"old"}));
+    EXPECT_EQ(m_data.names.toStringList(), QStringList({"old"}));
     EXPECT_EQ(m_data.buffer, "old bytes");
 }
 
@@ -155,7 +155,7 @@ TEST_F(ReadSave, ByteNameOpensTheFileOfExactlyThoseBytes)
         ASSERT_TRUE(readSave(files[i].name, data, m_log)) << i;
         EXPECT_TRUE(data.buffer == saves[i]) << i;
         ASSERT_FALSE(data.names.isEmpty());
-        EXPECT_EQ(data.names.first(), files[i].firstName);
+        EXPECT_EQ(data.names[0].toString(), files[i].firstName);
     }
 }
 

@@ -99,7 +99,7 @@ TEST_P(ClubSection, ReadsClubsAndGoesOnWithTheCompetitions)
     if (c.patch)
         bytes = c.patch(bytes, layout);
     const auto w = walk(bytes);
-    EXPECT_EQ(w->data.clubs, c.clubs);
+    EXPECT_EQ(w->data.clubs.toStringList(), c.clubs);
     if (*c.sectionEnd)
         EXPECT_TRUE(w->data.clubSectionEnd.contains(QString::fromUtf8(c.sectionEnd))) << w->data.clubSectionEnd.toStdString();
     else
@@ -176,7 +176,7 @@ TEST(ClubSection, DecoyFailingOneShapeConditionIsSteppedOver)
         sg::SaveRecipe recipe = smallWorld();
         recipe.clubs[0].trailer = clubDecoy(c.flaw);
         const auto w = walk(sg::writeSave(recipe));
-        EXPECT_EQ(w->data.clubs, kAllClubs) << c.name;
+        EXPECT_EQ(w->data.clubs.toStringList(), kAllClubs) << c.name;
         EXPECT_TRUE(w->data.clubSectionEnd.isEmpty()) << c.name << ": " << w->data.clubSectionEnd.toStdString();
     }
     // The same decoy without a flaw is club 1.
@@ -184,7 +184,7 @@ TEST(ClubSection, DecoyFailingOneShapeConditionIsSteppedOver)
     recipe.clubs[0].trailer = clubDecoy(Flaw::None);
     const auto w = walk(sg::writeSave(recipe));
     ASSERT_GE(w->data.clubs.size(), 2);
-    EXPECT_EQ(w->data.clubs[1], u"Dec");
+    EXPECT_EQ(w->data.clubs[1].toString(), u"Dec");
 }
 
 struct NationCase
@@ -206,7 +206,7 @@ TEST_P(NationSection, ReadsNations)
     sg::SaveRecipe recipe = smallWorld();
     c.damage(recipe);
     const auto w = walk(sg::writeSave(recipe));
-    EXPECT_EQ(w->data.nations, c.nations);
+    EXPECT_EQ(w->data.nations.toStringList(), c.nations);
     if (*c.error) {
         ASSERT_TRUE(w->error);
         EXPECT_TRUE(w->error->what_().contains(QString::fromUtf8(c.error))) << w->error->what();

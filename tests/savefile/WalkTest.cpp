@@ -20,7 +20,7 @@ TEST(Walk, CompleteSaveKeepsEveryListAndLogsEverySection)
     ASSERT_TRUE(w->complete()) << w->error->what();
 
     const SaveData &d = w->data;
-    EXPECT_EQ(d.names, QStringList({"Li", "Wei", "Zhang", "San", "Müller", "Ma"}));
+    EXPECT_EQ(d.names.toStringList(), QStringList({"Li", "Wei", "Zhang", "San", "Müller", "Ma"}));
     EXPECT_EQ(d.personOffsets, layout.personOffsets);
     ASSERT_EQ(d.personCount(), recipe.persons.size());
     for (size_t i = 0; i < d.personCount(); ++i) {
@@ -36,9 +36,9 @@ TEST(Walk, CompleteSaveKeepsEveryListAndLogsEverySection)
     // The blocks are read where they lie in the walked buffer, not copied.
     EXPECT_EQ(d.buffer.constData(), bytes.constData());
     EXPECT_EQ(d.person(0).b, reinterpret_cast<const quint8 *>(bytes.constData()) + layout.personOffsets[0]);
-    EXPECT_EQ(d.clubs, QStringList({"Beijing FC", "Shanghai", "Guangzhou"}));
+    EXPECT_EQ(d.clubs.toStringList(), QStringList({"Beijing FC", "Shanghai", "Guangzhou"}));
     EXPECT_TRUE(d.clubSectionEnd.isEmpty()) << d.clubSectionEnd.toStdString();
-    EXPECT_EQ(d.nations, QStringList({"China", "España", "Brasil"}));
+    EXPECT_EQ(d.nations.toStringList(), QStringList({"China", "España", "Brasil"}));
     EXPECT_EQ(d.secondNameIndex, recipe.secondNameIndex);
     EXPECT_EQ(d.firstNameIndex, recipe.firstNameIndex);
     EXPECT_EQ(d.commonNameIndex, recipe.commonNameIndex);
@@ -71,7 +71,7 @@ TEST(Walk, WorkedPositionsOfTheNameTable)
     recipe.names = {"abc", ""};
     const auto w = walk(sg::writeSave(recipe));
     ASSERT_TRUE(w->complete()) << w->error->what();
-    EXPECT_EQ(w->data.names, QStringList({"abc", ""}));
+    EXPECT_EQ(w->data.names.toStringList(), QStringList({"abc", ""}));
     EXPECT_EQ(w->log.lines().at(2), QStringLiteral("PeopleList 0x13E"));
     EXPECT_EQ(w->data.personOffsets.at(0), 323u);
 
@@ -129,7 +129,7 @@ TEST(Walk, NameWithZeroByteEndsItsTextButNotItsEntry)
     recipe.names = {QByteArray("ab\0cd", 5), "Wei", QByteArray(255, 'x')};
     const auto w = walk(sg::writeSave(recipe));
     ASSERT_TRUE(w->complete()) << w->error->what();
-    EXPECT_EQ(w->data.names, QStringList({"ab", "Wei", QString(255, QLatin1Char('x'))}));
+    EXPECT_EQ(w->data.names.toStringList(), QStringList({"ab", "Wei", QString(255, QLatin1Char('x'))}));
 }
 
 struct EndCase

@@ -235,8 +235,8 @@ void expectWalksCompletely(const SaveRecipe &desc)
         clubs.push_back(QString::fromUtf8(c.name));
     for (const Nation &n : desc.nations)
         nations.push_back(QString::fromUtf8(n.name));
-    EXPECT_EQ(data.clubs, clubs);
-    EXPECT_EQ(data.nations, nations);
+    EXPECT_EQ(data.clubs.toStringList(), clubs);
+    EXPECT_EQ(data.nations.toStringList(), nations);
     EXPECT_TRUE(log.lines().contains(QStringLiteral("11  %1").arg(RunLog::hex(quint64(layout.tables)))));
     EXPECT_TRUE(log.lines().contains(QStringLiteral("国家 0x%1").arg(RunLog::hex(quint64(layout.nationSection)))));
 }

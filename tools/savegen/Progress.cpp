@@ -65,7 +65,7 @@ SaveRecipe recipeFromSave(const SaveData &data)
     recipe.dateYears = quint8(data.buffer[275]);
 
     recipe.names.reserve(data.names.size());
-    for (const QString &name : data.names)
+    for (const QStringView name : data.names)
         recipe.names.push_back(name.toUtf8());
     recipe.firstNameIndex = data.firstNameIndex;
     recipe.secondNameIndex = data.secondNameIndex;
@@ -80,13 +80,13 @@ SaveRecipe recipeFromSave(const SaveData &data)
 
     // The club resync search needs a non-empty name; a club read with an empty one keeps its
     // place under a stand-in so the ids of the clubs after it stay right.
-    for (const QString &name : data.clubs) {
+    for (const QStringView name : data.clubs) {
         Club club;
         club.name = name.isEmpty() ? QByteArray("?") : name.toUtf8();
         recipe.clubs.push_back(std::move(club));
     }
     recipe.competitions.push_back(Competition{});
-    for (const QString &name : data.nations) {
+    for (const QStringView name : data.nations) {
         Nation nation;
         nation.name = name.isEmpty() ? QByteArray("?") : name.toUtf8();
         recipe.nations.push_back(std::move(nation));
