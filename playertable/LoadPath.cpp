@@ -28,9 +28,7 @@ void loadBuffer(SaveData &data, PlayerTable &table, RunLog &log, const LoadHooks
 bool loadPlayers(const QByteArray &fileName, SaveData &data, PlayerTable &table, RunLog &log,
                  const LoadHooks &hooks)
 {
-    if (hooks.steps)
-        hooks.steps->phase(QStringLiteral("读取存档文件"));
-    if (!readSaveFile(fileName, data, log))
+    if (!readSaveFile(fileName, data, log, hooks.steps))
         return false;
     loadBuffer(data, table, log, hooks);
     return true;

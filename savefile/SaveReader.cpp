@@ -744,12 +744,20 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// How much one read asks for: small enough that a stop is taken soon on a slow disk.
+constexpr qint64 kReadChunk = qint64(2) << 20;
+
+// The phase of the file read, as long work reports it.
+QString readPhase() { return QStringLiteral("读取存档文件"); }
+
 // Reads up to `size` bytes; returns how many (fewer at the end of the file), -1 on an error.
-qint64 readFully(int fd, char *p, qint64 size)
+// `steps`, when given, gets `before` plus the bytes read so far after every chunk, and may stop
+// the read there (WorkCancelled).
+qint64 readFully(int fd, char *p, qint64 size, WorkSteps *steps = nullptr, qint64 before = 0)
 {
     qint64 got = 0;
     while (got < size) {
-        const ssize_t n = ::read(fd, p + got, size_t(std::min<qint64>(size - got, qint64(1) << 30)));
+        const ssize_t n = ::read(fd, p + got, size_t(std::min(size - got, kReadChunk)));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -758,6 +766,8 @@ qint64 readFully(int fd, char *p, qint64 size)
         if (n == 0)
             break;
         got += n;
+        if (steps)
+            steps->stepOrStop(before + got);
     }
     return got;
 }
@@ -786,7 +796,7 @@ void walkBuffer(SaveData &data, RunLog &log, const GameDateCallback &gameDateSet
     data.position = walker.reader().pos();
 }
 
-bool readSaveFile(const QByteArray &fileName, SaveData &data, RunLog &log)
+bool readSaveFile(const QByteArray &fileName, SaveData &data, RunLog &log, WorkSteps *steps)
 {
     if (fileName.isEmpty())
         return false;
@@ -828,6 +838,8 @@ bool readSaveFile(const QByteArray &fileName, SaveData &data, RunLog &log)
         // Read from where the descriptor stands (standard input may be past its start).
         const qint64 start = standardInput ? std::max<qint64>(::lseek(fd, 0, SEEK_CUR), 0) : 0;
         size = std::max<qint64>(st.st_size - start, 0);
+        if (steps)
+            steps->phase(readPhase(), size);
         auto readFailed = [&size](int error) {
             return SaveFileError(0, QStringLiteral("read of the whole file (%1 bytes) failed: %2")
                                         .arg(size).arg(systemReason(error)));
@@ -841,7 +853,7 @@ bool readSaveFile(const QByteArray &fileName, SaveData &data, RunLog &log)
                 throw SaveFileError(0, QStringLiteral("no memory for the first %1 bytes of the file")
                                            .arg(kReadProbeSize));
             char *first = static_cast<char *>(storage.get());
-            got = readFully(fd, first, kReadProbeSize);
+            got = readFully(fd, first, kReadProbeSize, steps);
             if (got < 0)
                 throw readFailed(errno);
             if (got < kReadProbeSize || verdictFinal(QByteArray::fromRawData(first, got)))
@@ -853,7 +865,7 @@ bool readSaveFile(const QByteArray &fileName, SaveData &data, RunLog &log)
                 throw SaveFileError(0, QStringLiteral("no memory for the whole file (%1 bytes)").arg(st.st_size));
             if (got)
                 std::memcpy(whole.get(), storage.get(), size_t(got));
-            const qint64 rest = readFully(fd, static_cast<char *>(whole.get()) + got, size - got);
+            const qint64 rest = readFully(fd, static_cast<char *>(whole.get()) + got, size - got, steps, got);
             if (rest < 0)
                 throw readFailed(errno);
             size = got + rest;   // a file that shrank meanwhile is walked as far as it goes
@@ -862,6 +874,8 @@ bool readSaveFile(const QByteArray &fileName, SaveData &data, RunLog &log)
         data.source = {quint64(st.st_dev), quint64(st.st_ino), true};
     } else {
         // A pipe, a FIFO or a character device: read to its end, with the limit files have.
+        if (steps)
+            steps->phase(readPhase());
         qint64 capacity = 0;
         char *bytes = nullptr;
         for (;;) {
@@ -892,6 +906,8 @@ bool readSaveFile(const QByteArray &fileName, SaveData &data, RunLog &log)
             if (n == 0)
                 break;
             size += n;
+            if (steps)
+                steps->stepOrStop(size);
         }
         if (size >= kMaxFileSize)
             throw tooLarge(size);
@@ -903,9 +919,9 @@ bool readSaveFile(const QByteArray &fileName, SaveData &data, RunLog &log)
     return true;
 }
 
-bool readSaveFile(const QString &path, SaveData &data, RunLog &log)
+bool readSaveFile(const QString &path, SaveData &data, RunLog &log, WorkSteps *steps)
 {
-    return readSaveFile(QFile::encodeName(path), data, log);
+    return readSaveFile(QFile::encodeName(path), data, log, steps);
 }
 
 bool readSave(const QByteArray &fileName, SaveData &data, RunLog &log, const GameDateCallback &gameDateSet)

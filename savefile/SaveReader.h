@@ -60,8 +60,10 @@ inline constexpr qint64 kReadProbeSize = qint64(64) << 10;
 // the verdict: reading stops and data.buffer holds just those bytes, over which walkBuffer()
 // gives the same error, run log and lists as over the whole input. Otherwise the whole input is
 // read as usual (a regular file's first bytes are not read twice).
-bool readSaveFile(const QString &path, SaveData &data, RunLog &log);
-bool readSaveFile(const QByteArray &fileName, SaveData &data, RunLog &log);
+// `steps`, when given, gets the phase "读取存档文件" (over the file's bytes; not counted for a
+// stream) and a step after every chunk read, and may stop the read there (WorkCancelled).
+bool readSaveFile(const QString &path, SaveData &data, RunLog &log, WorkSteps *steps = nullptr);
+bool readSaveFile(const QByteArray &fileName, SaveData &data, RunLog &log, WorkSteps *steps = nullptr);
 
 // Everything after the file read, over data.buffer: the persons and players as the offsets of
 // their blocks in the buffer, the header names, the game date,

@@ -1,8 +1,10 @@
 // Reading stops once the walk's verdict on the bytes read can no longer change: a stream, or a
 // regular file larger than the probe, whose first kReadProbeSize bytes end the walk without their
 // number deciding anything is read no further; anything whose verdict hangs on later bytes is read
-// whole. Either way the load ends exactly as the walk over every byte in memory does.
+// whole. Either way the load ends exactly as the walk over every byte in memory does. The read
+// reports its progress in chunks and stops between two when asked.
 #include "Fixtures.h"
+#include "RecordedSteps.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -292,6 +294,55 @@ TEST_P(ReadStop, EndsAsTheWalkOverEveryByteAndReadsOnlyWhatDecides)
 
 INSTANTIATE_TEST_SUITE_P(Input, ReadStop, ::testing::ValuesIn(kInputs),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Steps of the read ----
+
+// A file is read in chunks of at most 2 MiB, each reported against the file's size, and a stop
+// asked for after one ends the read there; a stream the same, its total not counted.
+TEST(ReadSteps, EveryChunkIsReportedAndTheReadStopsWhenAsked)
+{
+    const QByteArray bytes = sg::writeSave(sg::demoRecipe()) + QByteArray(kLong, '\0');
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("input.sav"));
+    ASSERT_TRUE(sg::writeFile(path, bytes));
+    const qint64 size = bytes.size();
+    for (const bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "pipe" : "regular file");
+        const QString phase = QStringLiteral("读取存档文件 of %1").arg(stream ? 0 : size);
+        {
+            std::unique_ptr<PipeFeed> feed;
+            if (stream)
+                feed = std::make_unique<PipeFeed>(bytes, size);
+            support::RecordedSteps steps;
+            SaveData data;
+            RunLog log;
+            ASSERT_TRUE(readSaveFile(stream ? feed->path() : QFile::encodeName(path), data, log, &steps));
+            EXPECT_TRUE(data.buffer == bytes);
+            EXPECT_EQ(steps.phases, QStringList{phase});
+            ASSERT_GE(steps.steps.size(), 3u);
+            EXPECT_EQ(steps.steps.back(), size);
+            for (size_t i = 0; i < steps.steps.size(); ++i) {
+                const qint64 before = i ? steps.steps[i - 1] : 0;
+                EXPECT_GT(steps.steps[i], before);
+                EXPECT_LE(steps.steps[i] - before, qint64(2) << 20);
+            }
+        }
+        {
+            std::unique_ptr<PipeFeed> feed;
+            if (stream)
+                feed = std::make_unique<PipeFeed>(bytes, size);
+            support::RecordedSteps steps(qint64(1) << 20);
+            SaveData data;
+            RunLog log;
+            EXPECT_THROW(readSaveFile(stream ? feed->path() : QFile::encodeName(path), data, log, &steps), WorkCancelled);
+            ASSERT_FALSE(steps.steps.empty());
+            EXPECT_GE(steps.steps.back(), qint64(1) << 20);   // no chunk after the one the stop came at
+            EXPECT_LT(steps.steps.back(), size);
+            EXPECT_EQ(std::count_if(steps.steps.begin(), steps.steps.end(), [](qint64 s) { return s >= (qint64(1) << 20); }), 1);
+        }
+    }
+}
 
 // ---- Zeros far beyond the probe: the not-a-save verdict of a small zero file, after the probe ----
 
