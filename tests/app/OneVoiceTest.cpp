@@ -39,33 +39,8 @@ using namespace kestrel;
 
 namespace {
 
-// Fourteen players of two clubs and two nations (as the best-eleven suite's save), born on
-// 3 March 2000 and 9 November 2005.
-sg::SaveRecipe recipe()
-{
-    sg::SaveRecipe r = support::smallWorld({}, {"Club One", "Club Two"}, "中国");
-    sg::Nation japan;
-    japan.name = "日本";
-    r.nations.push_back(japan);
-    r.dateDays = 180;
-    r.dateYears = 1;
-    for (int i = 0; i < 14; ++i) {
-        r.names << QByteArray("First") + QByteArray::number(i) << QByteArray("Last") + QByteArray::number(i);
-        r.firstNameIndex.push_back(2 * i);
-        r.secondNameIndex.push_back(2 * i + 1);
-        sg::Player player;
-        player.ca(quint16(150 - 3 * i)).pa(quint16(190 - 2 * i)).feet(10, 12);
-        for (int p = 0; p < 15; ++p)
-            player.position(p, quint8(8 + (p == i % 15 ? 10 : 0)));
-        for (int a = 0; a < 34; ++a)
-            player.attribute(a, quint8(20 + (i * 7 + a * 3) % 60));
-        r.players.push_back(player);
-        r.persons.push_back(sg::Person{}.uid(i + 1).firstNameId(i).secondNameId(i)
-                                .birth(quint16(i < 4 ? 2005 : 2000), quint16(i < 4 ? 312 : 62))
-                                .nationId(quint16(i % 2)).clubId(i < 9 ? 0 : i < 13 ? 1 : -1).playerIndex(i));
-    }
-    return r;
-}
+// The best-eleven suite's fourteen players, born on 9 November 2005 and 3 March 2000.
+sg::SaveRecipe recipe() { return support::fourteenPlayers(312, 62); }
 
 // A header of one of the windows: where it is, what it says and its tooltip.
 struct Header

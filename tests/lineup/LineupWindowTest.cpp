@@ -31,35 +31,9 @@ using namespace kestrel;
 
 namespace {
 
-// Fourteen players: UIDs 1..14, CA 150 - 3i, PA 190 - 2i (so the grid's PA order is UID order),
-// clubs "Club One" (UIDs 1..9) and "Club Two" (10..13), UID 14 without a club, nations 中国 (odd UIDs) and 日本 (even),
-// each rated 18 in position i % 15 and 8 elsewhere; UIDs 1..4 born 2005 (age 18), the rest 2000.
-sg::SaveRecipe recipe()
-{
-    sg::SaveRecipe r = support::smallWorld({}, {"Club One", "Club Two"}, "中国");
-    sg::Nation japan;
-    japan.name = "日本";
-    r.nations.push_back(japan);
-    r.dateDays = 180;
-    r.dateYears = 1;
-    for (int i = 0; i < 14; ++i) {
-        r.names << QByteArray("First") + QByteArray::number(i) << QByteArray("Last") + QByteArray::number(i);
-        r.firstNameIndex.push_back(2 * i);
-        r.secondNameIndex.push_back(2 * i + 1);
-        sg::Player player;
-        player.ca(quint16(150 - 3 * i)).pa(quint16(190 - 2 * i)).feet(10, 12);
-        for (int p = 0; p < 15; ++p)
-            player.position(p, 8);
-        player.position(i % 15, 18);
-        for (int a = 0; a < 34; ++a)
-            player.attribute(a, quint8(20 + (i * 7 + a * 3) % 60));
-        r.players.push_back(player);
-        r.persons.push_back(sg::Person{}.uid(i + 1).firstNameId(i).secondNameId(i)
-                                .birth(quint16(i < 4 ? 2005 : 2000), 0)
-                                .nationId(quint16(i % 2)).clubId(i < 9 ? 0 : i < 13 ? 1 : -1).playerIndex(i));
-    }
-    return r;
-}
+// Fourteen players of two clubs and two nations (support::fourteenPlayers): UIDs 1..4 born 2005
+// (age 18), the rest 2000.
+sg::SaveRecipe recipe() { return support::fourteenPlayers(); }
 
 // A window's export as the test drives it: the window opened, its export, the widget its notices go over.
 struct ExportingWindow

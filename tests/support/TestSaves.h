@@ -16,6 +16,12 @@ namespace kestrel::support {
 savegen::SaveRecipe smallWorld(const QList<QByteArray> &names, const QList<QByteArray> &clubs,
                                const QByteArray &nation = "中国");
 
+// Fourteen players: UIDs 1..14, CA 150 - 3i, PA 190 - 2i (so PA order is UID order), clubs
+// "Club One" (UIDs 1..9) and "Club Two" (10..13), UID 14 without a club, nations 中国 (odd UIDs)
+// and 日本 (even), each rated 18 in position i % 15 and 8 elsewhere; UIDs 1..4 born in 2005 on day
+// `youngDay` of the year (counted from 0), the rest in 2000 on day `oldDay`.
+savegen::SaveRecipe fourteenPlayers(quint16 youngDay = 0, quint16 oldDay = 0);
+
 // The bytes of the demo save (`savegen demo`); `layout`, when given, says where its parts are.
 QByteArray demoSave(savegen::SaveLayout *layout = nullptr);
 // The career of `earlier` `seasons` seasons on (`savegen progress`).
