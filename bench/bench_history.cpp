@@ -4,11 +4,12 @@
 //
 //   build/bench/bench_history                      time and memory, with the ratios
 //   build/bench/bench_history --peak WHAT[@N] SAVE...  one measurement (internal), N saves loading
-//       at once (1 when not given): WHAT is load (the
-//       last save, its default history columns built), history (the saves let go as they are
-//       kept, as kestrel-cli does), history-kept (the saves' tables kept), history-table (history,
-//       then every column of the history table built, as its export builds them) or
-//       history-summary (history, then the summary table built)
+//       at once (1 when not given): WHAT is load (the last save, its default history columns
+//       built: "one load", the measure of the ratios), load-released (the same through the
+//       early-release path the history takes, for comparison), history (the saves let go as they
+//       are kept, with returnFreedMemoryPromptly as kestrel-cli does), history-kept (the saves'
+//       tables kept), history-table (history, then every column of the history table built, as
+//       its export builds them) or history-summary (history, then the summary table built)
 //
 // With the career window's room (historyview/) in the tree, also what that window does to show
 // one player's chart over the ten saves and its 进步榜, over this career and over ten seasons of
@@ -82,19 +83,24 @@ struct Career
     }
 };
 
+// Arg columns: 0 the load alone; 1 then the history's default fields built ("one load", the
+// measure of the ratios); 2 those fields through the early-release path (LoadHooks::fieldsRead),
+// as each load of a history that lets its saves go.
 void BM_LoadOneSave(benchmark::State &state)
 {
     const Career &career = Career::get();
     const std::vector<int> fields = keptFields();
     for (auto _ : state) {
-        progress::LoadedSave save = progress::loadSave(career.paths.back());
-        if (state.range(0))
+        progress::LoadedSave save =
+            state.range(0) == 2 ? progress::loadSave(career.paths.back(), MessageLanguage::English, nullptr, fields)
+                                : progress::loadSave(career.paths.back());
+        if (state.range(0) == 1)
             save.table->buildColumns(fields);
         benchmark::DoNotOptimize(save.table->rowCount());
         state.counters["players"] = save.table->rowCount();
     }
 }
-BENCHMARK(BM_LoadOneSave)->ArgName("columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOneSave)->ArgName("columns")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Arg loads: how many saves load at once (1: one after the other, as before they could).
 void BM_HistoryOfTenSaves(benchmark::State &state)
@@ -251,9 +257,14 @@ int measurePeak(const char *what, int loads, const QStringList &paths)
         progress::LoadedSave save = progress::loadSave(paths.back());
         save.table->buildColumns(keptFields());
         benchmark::DoNotOptimize(save.table->rowCount());
+    } else if (std::strcmp(what, "load-released") == 0) {
+        progress::LoadedSave save = progress::loadSave(paths.back(), MessageLanguage::English, nullptr, keptFields());
+        benchmark::DoNotOptimize(save.table->rowCount());
     } else {
         history::HistoryOptions options;
         options.releaseSaves = std::strcmp(what, "history-kept") != 0;
+        if (options.releaseSaves)
+            history::returnFreedMemoryPromptly();   // as kestrel-cli history does
         options.parallelLoads = loads;
         const history::History h = history::loadHistory(paths, options);
         benchmark::DoNotOptimize(h.playerCount());

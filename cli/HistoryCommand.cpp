@@ -7,6 +7,7 @@
 #include "playertable/Schema.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace kestrel::cli {
 
@@ -83,9 +84,11 @@ Command historyCommand()
             return [summary, uids, byUid, byName, name](Invocation &inv) {
                 HistoryOptions options;
                 options.releaseSaves = true;   // only the asked fields of every save stay
-                // One save loading at a time: two at once would each hold their save's bytes, the
-                // peak past twice one load's (bench_history's BM_PeakMemory/loads:2).
-                options.parallelLoads = 1;
+                // Two saves loading at once, each letting its bytes go as its columns are built, and
+                // the memory a load frees given back at once: the peak stays within twice one
+                // load's (bench_history's BM_PeakMemory/loads:2), whatever the number of cores.
+                options.parallelLoads = 2;
+                returnFreedMemoryPromptly();
                 options.fields.clear();
                 auto keep = [&options](int f) {
                     if (f != field::UID && std::find(options.fields.begin(), options.fields.end(), f) == options.fields.end())
@@ -147,6 +150,13 @@ Command historyCommand()
                     for (int k = 0; k < table->fieldCount(); ++k)
                         inv.columns.push_back(k);
                 }
+                // Every column of the result built now and the history let go (the saves' kept
+                // fields, the players' rows): the output's own room takes their place.
+                std::vector<int> all(size_t(table->fieldCount()));
+                std::iota(all.begin(), all.end(), 0);
+                table->buildColumnsAndRelease(all);
+                history = History();
+                players = {};
                 return inv.write(*table);
             };
         },

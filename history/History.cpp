@@ -187,7 +187,11 @@ struct LoadedFile
 
 LoadedFile loadAndTake(const QString &path, const HistoryStore &store, MessageLanguage language)
 {
-    progress::LoadedSave loaded = progress::loadSave(path, language);
+    // The saves let go: the load builds only the kept fields' columns, its bytes going as it does.
+    std::optional<std::vector<int>> fieldsRead;
+    if (!store.keepTables)
+        fieldsRead = store.kept;
+    progress::LoadedSave loaded = progress::loadSave(path, language, nullptr, fieldsRead);
     LoadedFile out;
     out.gameDate = loaded.gameDate;
     out.source = loaded.source;
@@ -296,7 +300,13 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options, Wor
 
     // In date order, each save against the one kept before it: the same career or left out.
     const auto orderOfSave = [&](int s) {
-        return progress::orderByUid(progress::uidsOf(store->integerColumn(s, field::UID), store->saves[size_t(s)].rows));
+        const std::vector<qint32> uids = store->ints(s, field::UID);
+        const KeptColumn &c = store->saves[size_t(s)].columns[size_t(store->column(field::UID))];
+        ColumnData d;
+        d.type = FieldType::Integer;
+        d.ints = uids.data();
+        d.nulls = c.nulls.empty() ? nullptr : c.nulls.data();
+        return progress::orderByUid(progress::uidsOf(d, store->saves[size_t(s)].rows));
     };
     const auto birthdays = [&](int s, std::vector<qint64> &days) {
         days = store->days(s, field::Brithday);
@@ -402,6 +412,17 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options, Wor
 
     history.m_store = std::move(store);
     return history;
+}
+
+void returnFreedMemoryPromptly()
+{
+#ifdef __GLIBC__
+    // Fixed thresholds instead of glibc's moving ones: once a load has freed a block of a few MiB
+    // they would let every thread's heap keep twice that much free memory at its top for good.
+    constexpr int kMiB = 1 << 20;
+    mallopt(M_MMAP_THRESHOLD, 4 * kMiB);
+    mallopt(M_TRIM_THRESHOLD, 4 * kMiB);
+#endif
 }
 
 QStringList historyNotes(const History &history, MessageLanguage language)

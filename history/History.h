@@ -186,6 +186,13 @@ private:
 // called on the calling thread, whatever options.parallelLoads.
 History loadHistory(const QStringList &paths, const HistoryOptions &options = {}, WorkSteps *steps = nullptr);
 
+// For a process that makes a history with releaseSaves and several loads at once (kestrel-cli):
+// the memory a load frees on its thread goes back to the system as it is freed, instead of staying
+// with that thread's heap for the next load to reuse, so that the loads in flight (and after them
+// the history's tables) are what the process holds. Applies to the whole process, for good; glibc
+// only (elsewhere nothing).
+void returnFreedMemoryPromptly();
+
 // Notes worth showing about a history, one line each (none when there is nothing to say): the
 // skipped files (one line naming them all with their reasons), the copies, the saves of another
 // career, repeated UIDs.

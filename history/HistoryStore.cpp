@@ -1,28 +1,68 @@
 #include "HistoryStore.h"
 
-#include <QHash>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace kestrel::history {
 
-qint32 TextPool::intern(QStringView text)
+quint32 TextPool::hash(QStringView text)
 {
-    if (m_slots.size() < 2 * (m_offsets.size() + 1))
-        rehash(std::max<size_t>(64, 4 * m_offsets.size()));
+    // Eight bytes at a time, mixed by multiplication: names and clubs are short.
+    const char *p = reinterpret_cast<const char *>(text.utf16());
+    size_t n = size_t(text.size()) * sizeof(char16_t);
+    quint64 h = 0x9E3779B97F4A7C15ull ^ n;
+    const auto mix = [&h](quint64 w) {
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    };
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        mix(w);
+    }
+    if (n > 0) {
+        quint64 w = 0;
+        std::memcpy(&w, p, n);
+        mix(w);
+    }
+    h ^= h >> 29;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 32;
+    return quint32(h);
+}
+
+qint32 TextPool::intern(QStringView text, quint32 hash)
+{
+    if (m_slots.size() < 2 * (m_hashes.size() + 1))
+        rehash(4 * (m_hashes.size() + 1));
     const size_t mask = m_slots.size() - 1;
-    for (size_t at = qHash(text) & mask;; at = (at + 1) & mask) {
-        const qint32 id = m_slots[at];
-        if (id < 0) {
-            const qint32 added = qint32(m_offsets.size() - 1);
+    const size_t bytes = size_t(text.size()) * sizeof(char16_t);
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot &slot = m_slots[at];
+        if (slot.id < 0) {
+            const qint32 added = qint32(m_hashes.size());
             m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
             m_offsets.push_back(quint32(m_chars.size()));
-            m_slots[at] = added;
+            m_hashes.push_back(hash);
+            slot = Slot{hash, added};
             return added;
         }
-        if (this->text(id) == text)
-            return id;
+        if (slot.hash == hash) {
+            const QStringView held = this->text(slot.id);
+            if (held.size() == text.size() && std::memcmp(held.utf16(), text.utf16(), bytes) == 0)
+                return slot.id;
+        }
     }
+}
+
+void TextPool::reserve(size_t texts, size_t units)
+{
+    m_chars.reserve(units);
+    m_offsets.reserve(texts + 1);
+    m_hashes.reserve(texts);
+    if (m_slots.size() < 2 * (texts + 1))
+        rehash(2 * (texts + 1));
 }
 
 void TextPool::rehash(size_t wanted)
@@ -30,14 +70,64 @@ void TextPool::rehash(size_t wanted)
     size_t count = 64;
     while (count < wanted)
         count *= 2;
-    m_slots.assign(count, -1);
+    m_slots.assign(count, Slot{});
     const size_t mask = count - 1;
     for (qint32 id = 0; id < size(); ++id) {
-        size_t at = qHash(text(id)) & mask;
-        while (m_slots[at] >= 0)
+        const quint32 hash = m_hashes[size_t(id)];
+        size_t at = hash & mask;
+        while (m_slots[at].id >= 0)
             at = (at + 1) & mask;
-        m_slots[at] = id;
+        m_slots[at] = Slot{hash, id};
     }
+}
+
+PackedValues::PackedValues(std::span<const qint32> values, const quint8 *skip) : m_size(values.size())
+{
+    qint64 low = 0, high = 0;
+    bool any = false;
+    for (size_t r = 0; r < values.size(); ++r) {
+        if (skip && skip[r])
+            continue;
+        const qint64 v = values[r];
+        low = any ? std::min(low, v) : v;
+        high = any ? std::max(high, v) : v;
+        any = true;
+    }
+    m_base = qint32(low);
+    const quint64 range = quint64(high - low);
+    m_width = range <= 0xFF ? 1 : range <= 0xFFFF ? 2 : 4;
+    m_bytes.resize(m_size * size_t(m_width));
+    quint8 *out = m_bytes.data();
+    for (size_t r = 0; r < values.size(); ++r) {
+        const quint32 d = skip && skip[r] ? 0u : quint32(qint64(values[r]) - low);
+        switch (m_width) {
+        case 1: out[r] = quint8(d); break;
+        case 2: {
+            const quint16 v = quint16(d);
+            std::memcpy(out + 2 * r, &v, 2);
+            break;
+        }
+        default: std::memcpy(out + 4 * r, &d, 4); break;
+        }
+    }
+}
+
+std::vector<qint32> PackedValues::unpacked() const
+{
+    std::vector<qint32> out(m_size);
+    for (size_t r = 0; r < m_size; ++r)
+        out[r] = (*this)[r];
+    return out;
+}
+
+bool PackedValues::operator==(const PackedValues &other) const
+{
+    if (m_size != other.m_size)
+        return false;
+    for (size_t r = 0; r < m_size; ++r)
+        if ((*this)[r] != other[r])
+            return false;
+    return true;
 }
 
 HistoryStore::HistoryStore(const std::vector<int> &askedFields, bool keep)
@@ -73,15 +163,19 @@ HistoryStore::TakenSave HistoryStore::take(std::shared_ptr<const PlayerTable> ta
     TakenSave taken;
     KeptSave &save = taken.save;
     taken.texts.resize(kept.size());
+    taken.values.resize(kept.size());
+    taken.nulls.resize(kept.size());
     save.gameDate = gameDate;
     save.rows = table->rowCount();
-    table->buildColumns(kept);   // one pass over the save's blocks for all of them
-    save.columns.resize(kept.size());
+    table->buildColumns(kept);   // one pass over the save's blocks for all of them (none left when let go)
     const size_t n = size_t(save.rows);
     for (size_t k = 0; k < kept.size(); ++k) {
         const ColumnData from = table->columnData(kept[k]);
-        KeptColumn &to = save.columns[k];
-        to.values.assign(n, 0);
+        std::vector<qint32> &to = taken.values[k];
+        std::vector<quint8> &nulls = taken.nulls[k];
+        to.assign(n, 0);
+        if (from.type == FieldType::Text && n > 0)
+            taken.texts[k].reserve(n, from.offsets[n]);
         for (size_t r = 0; r < n; ++r) {
             qint64 v = 0;
             bool null = from.nulls && from.nulls[r];
@@ -98,12 +192,12 @@ HistoryStore::TakenSave HistoryStore::take(std::shared_ptr<const PlayerTable> ta
                 }
             }
             if (null) {
-                if (to.nulls.empty())
-                    to.nulls.resize(n, 0);
-                to.nulls[r] = 1;
+                if (nulls.empty())
+                    nulls.resize(n, 0);
+                nulls[r] = 1;
                 v = 0;
             }
-            to.values[r] = qint32(v);
+            to[r] = qint32(v);
         }
     }
     if (keepTables)
@@ -114,17 +208,23 @@ HistoryStore::TakenSave HistoryStore::take(std::shared_ptr<const PlayerTable> ta
 void HistoryStore::addSave(TakenSave taken)
 {
     KeptSave &save = taken.save;
+    save.columns.resize(kept.size());
     for (size_t k = 0; k < kept.size(); ++k) {
+        std::vector<qint32> &values = taken.values[k];
+        const quint8 *nulls = taken.nulls[k].empty() ? nullptr : taken.nulls[k].data();
         const TextPool &own = taken.texts[k];
-        if (own.size() == 0)
-            continue;
-        std::vector<qint32> id(size_t(own.size()));
-        for (qint32 t = 0; t < own.size(); ++t)
-            id[size_t(t)] = pools[k].intern(own.text(t));
-        KeptColumn &c = save.columns[k];
-        for (size_t r = 0; r < c.values.size(); ++r)
-            if (!c.isNull(int(r)))
-                c.values[r] = id[size_t(c.values[r])];
+        if (own.size() > 0) {
+            std::vector<qint32> id(size_t(own.size()));
+            for (qint32 t = 0; t < own.size(); ++t)
+                id[size_t(t)] = pools[k].intern(own.text(t), own.hashOf(t));
+            for (size_t r = 0; r < values.size(); ++r)
+                if (!nulls || !nulls[r])
+                    values[r] = id[size_t(values[r])];
+        }
+        save.columns[k].values = PackedValues(values, nulls);
+        save.columns[k].nulls = std::move(taken.nulls[k]);
+        values = {};
+        taken.texts[k] = TextPool();
     }
     saves.push_back(std::move(save));
 }
@@ -163,20 +263,18 @@ FieldValue HistoryStore::value(int save, int row, int playerField) const
     return {};
 }
 
-ColumnData HistoryStore::integerColumn(int save, int playerField) const
+std::vector<qint32> HistoryStore::ints(int save, int playerField) const
 {
-    const KeptColumn &c = saves[size_t(save)].columns[size_t(column(playerField))];
-    ColumnData d;
-    d.type = FieldType::Integer;
-    d.ints = c.values.data();
-    d.nulls = c.nulls.empty() ? nullptr : c.nulls.data();
-    return d;
+    return saves[size_t(save)].columns[size_t(column(playerField))].values.unpacked();
 }
 
 std::vector<qint64> HistoryStore::days(int save, int playerField) const
 {
-    const KeptColumn &c = saves[size_t(save)].columns[size_t(column(playerField))];
-    return std::vector<qint64>(c.values.begin(), c.values.end());
+    const PackedValues &values = saves[size_t(save)].columns[size_t(column(playerField))].values;
+    std::vector<qint64> out(values.size());
+    for (size_t r = 0; r < out.size(); ++r)
+        out[r] = values[r];
+    return out;
 }
 
 StoreColumns::StoreColumns(std::shared_ptr<const HistoryStore> store, int save,

@@ -6,35 +6,87 @@
 #include "History.h"
 
 #include <QStringView>
+#include <cstring>
+#include <span>
 #include <vector>
 
 namespace kestrel::history {
 
-// The texts of one field over all saves, each distinct text once, numbered from 0.
+// The texts of one field over all saves, each distinct text once, numbered from 0. Each text's
+// hash is kept with it: a pool grows without hashing again, and a text of one pool is looked up in
+// another by the hash it has.
 class TextPool
 {
 public:
-    qint32 intern(QStringView text);
+    static quint32 hash(QStringView text);
+    qint32 intern(QStringView text) { return intern(text, hash(text)); }
+    qint32 intern(QStringView text, quint32 hash);
     QStringView text(qint32 id) const
     {
         const quint32 at = m_offsets[size_t(id)];
         return QStringView(m_chars.data() + at, qsizetype(m_offsets[size_t(id) + 1] - at));
     }
-    int size() const { return int(m_offsets.size() - 1); }
+    quint32 hashOf(qint32 id) const { return m_hashes[size_t(id)]; }
+    int size() const { return int(m_hashes.size()); }
+    // Room for `texts` texts of `units` UTF-16 units in all.
+    void reserve(size_t texts, size_t units);
 
 private:
     void rehash(size_t wanted);
 
     std::vector<char16_t> m_chars;
     std::vector<quint32> m_offsets{0};
-    std::vector<qint32> m_slots;   // open addressing: a text's id, or -1
+    std::vector<quint32> m_hashes;
+    struct Slot
+    {
+        quint32 hash = 0;
+        qint32 id = -1;   // -1: empty
+    };
+    std::vector<Slot> m_slots;   // open addressing, the hash beside the id: a probe reads one place
+};
+
+// The values of one kept column, each stored as its difference from the smallest in 1, 2 or 4
+// bytes, as few as the column's range needs (CA, PA and Age take a byte a row, a club's number two).
+class PackedValues
+{
+public:
+    PackedValues() = default;
+    // `values` with the rows where `skip` is set (when given) left out of the range: they read as
+    // the smallest value.
+    PackedValues(std::span<const qint32> values, const quint8 *skip);
+    size_t size() const { return m_size; }
+    int width() const { return m_width; }   // bytes a row
+    qint32 operator[](size_t at) const
+    {
+        switch (m_width) {
+        case 1: return m_base + qint32(m_bytes[at]);
+        case 2: {
+            quint16 v;
+            std::memcpy(&v, m_bytes.data() + 2 * at, 2);
+            return m_base + qint32(v);
+        }
+        default: {
+            quint32 v;
+            std::memcpy(&v, m_bytes.data() + 4 * at, 4);
+            return qint32(quint32(m_base) + v);
+        }
+        }
+    }
+    std::vector<qint32> unpacked() const;
+    bool operator==(const PackedValues &other) const;
+
+private:
+    std::vector<quint8> m_bytes;
+    size_t m_size = 0;
+    qint32 m_base = 0;
+    int m_width = 4;
 };
 
 // One kept field of one save: the integer or byte value, the Julian day of a date, or the text's
 // id in the field's pool, per row.
 struct KeptColumn
 {
-    std::vector<qint32> values;
+    PackedValues values;
     std::vector<quint8> nulls;   // empty when no row is null
     bool isNull(int row) const { return !nulls.empty() && nulls[size_t(row)]; }
 };
@@ -66,8 +118,10 @@ public:
     // `keepTables`: saves may be taken on several threads at once.
     struct TakenSave
     {
-        KeptSave save;
-        std::vector<TextPool> texts;   // per kept field: the save's texts, by first row
+        KeptSave save;                              // its columns not filled yet
+        std::vector<std::vector<qint32>> values;    // per kept field; a text's id in `texts`
+        std::vector<std::vector<quint8>> nulls;     // per kept field; empty when no row is null
+        std::vector<TextPool> texts;                // per kept field: the save's texts, by first row
     };
     TakenSave take(std::shared_ptr<const PlayerTable> table, const QDate &gameDate) const;
     // Appends a taken save, its texts numbered in the store's pools (in the save's row order, so
@@ -81,8 +135,8 @@ public:
     FieldValue value(int save, int row, int playerField) const;
     // The schema of saveTable(): the 70 player fields, or the kept ones.
     const std::vector<FieldDef> &saveFields() const { return m_saveFields; }
-    // A kept integer column of a save as the matching reads it (valid while the store lives).
-    ColumnData integerColumn(int save, int playerField) const;
+    // A kept integer column's values (null rows hold any value; the save's column's `nulls` says which).
+    std::vector<qint32> ints(int save, int playerField) const;
     // A kept date column's days (null rows hold any value; `nulls` says which).
     std::vector<qint64> days(int save, int playerField) const;
 

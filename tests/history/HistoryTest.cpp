@@ -617,3 +617,67 @@ TEST_P(HistoryTest, LoadsAtOnceAsOneAfterTheOther)
         }
     }
 }
+
+// Each kept column in as few bytes a row as its range needs, every value read back as it was; the
+// null rows left out of the range.
+TEST(HistoryStoreTest, PackedValuesKeepEveryValueInTheFewestBytes)
+{
+    constexpr qint32 kMin = std::numeric_limits<qint32>::min(), kMax = std::numeric_limits<qint32>::max();
+    struct Case
+    {
+        std::vector<qint32> values;
+        std::vector<quint8> nulls;   // empty: none
+        int width;
+    };
+    const Case cases[] = {
+        {{}, {}, 1},
+        {{7, 7, 7}, {}, 1},
+        {{0, 255, 17}, {}, 1},
+        {{-100, 155, 0}, {}, 1},
+        {{0, 256}, {}, 2},
+        {{-70000, -4465}, {}, 2},
+        {{0, 65536}, {}, 4},
+        {{kMin, kMax, 0, -1}, {}, 4},
+        {{kMin, 3, 200, kMax}, {1, 0, 0, 1}, 1},   // the nulls' values do not widen the range
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.values));
+        const PackedValues packed(c.values, c.nulls.empty() ? nullptr : c.nulls.data());
+        ASSERT_EQ(packed.size(), c.values.size());
+        EXPECT_EQ(packed.width(), c.width);
+        for (size_t r = 0; r < c.values.size(); ++r) {
+            if (c.nulls.empty() || !c.nulls[r]) {
+                EXPECT_EQ(packed[r], c.values[r]) << r;
+            }
+        }
+        if (c.nulls.empty()) {
+            EXPECT_EQ(packed.unpacked(), c.values);
+            EXPECT_EQ(packed, PackedValues(c.values, nullptr));
+        }
+    }
+    EXPECT_FALSE(PackedValues(std::vector<qint32>{1, 2}, nullptr) == PackedValues(std::vector<qint32>{1, 3}, nullptr));
+    EXPECT_FALSE(PackedValues(std::vector<qint32>{1}, nullptr) == PackedValues(std::vector<qint32>{1, 1}, nullptr));
+}
+
+// A text is numbered once, in the order first met, through every growth of the pool, and a text
+// of one pool is found in another by the hash it carries.
+TEST(HistoryStoreTest, TextPoolNumbersEachTextOnce)
+{
+    TextPool pool;
+    std::vector<QString> texts{QString(), QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("曼联"),
+                               QStringLiteral("Zlatan de Ligt"), QStringLiteral("Zlatan de Ligu")};
+    for (int i = 0; i < 5000; ++i)
+        texts.push_back(QStringLiteral("player %1").arg(i));
+    for (size_t i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(pool.intern(texts[i]), qint32(i)) << texts[i].toStdString();
+    ASSERT_EQ(pool.size(), int(texts.size()));
+    TextPool other;
+    other.reserve(3, 10);
+    for (size_t i = texts.size(); i-- > 0;) {
+        ASSERT_EQ(pool.intern(texts[i]), qint32(i));
+        ASSERT_EQ(pool.text(qint32(i)), texts[i]);
+        ASSERT_EQ(other.intern(pool.text(qint32(i)), pool.hashOf(qint32(i))), qint32(texts.size() - 1 - i));
+    }
+    EXPECT_EQ(pool.size(), int(texts.size()));
+    EXPECT_EQ(other.intern(QStringLiteral("player 0")), other.size() - 7);
+}
