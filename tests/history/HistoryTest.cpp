@@ -4,6 +4,8 @@
 #include "history/HistoryStore.h"
 #include "Progress.h"
 #include "SaveGen.h"
+#include "RecordedSteps.h"
+#include "TestSaves.h"
 #include "progress/ProgressTable.h"
 
 #include <QDir>
@@ -39,20 +41,10 @@ const char *const kNames[] = {"Ann Lee", "Bo Ma", "Cy Xu", "Di Yi", "Ed Zo"};
 // A save of `season` (the game date a year on per season) holding `players` in this order.
 QByteArray saveBytes(int season, const std::vector<P> &players)
 {
-    sg::SaveRecipe recipe;
-    recipe.names = {"Ann", "Bo", "Cy", "Di", "Ed", "Lee", "Ma", "Xu", "Yi", "Zo"};
+    sg::SaveRecipe recipe = support::smallWorld({"Ann", "Bo", "Cy", "Di", "Ed", "Lee", "Ma", "Xu", "Yi", "Zo"},
+                                                {"Alpha", "Beta", "Gamma"}, "China");
     recipe.firstNameIndex = {0, 1, 2, 3, 4};
     recipe.secondNameIndex = {5, 6, 7, 8, 9};
-    for (const char *name : {"Alpha", "Beta", "Gamma"}) {
-        sg::Club club;
-        club.name = name;
-        recipe.clubs.push_back(club);
-    }
-    recipe.competitions.push_back(sg::Competition{});
-    sg::Nation nation;
-    nation.name = "China";
-    recipe.nations.push_back(nation);
-    recipe.beforeAnchor = QByteArray(640, char(0xC5));
     recipe.dateYears = quint8(1 + season);
     for (size_t i = 0; i < players.size(); ++i) {
         const P &p = players[i];
@@ -477,30 +469,7 @@ TEST_P(HistoryTest, KeepsOnlyTheAskedFields)
     EXPECT_THROW(loadHistory({a}, options({kFieldCount})), TableError);
 }
 
-namespace {
-
-// Work steps that record the phases and their steps, and stop once step `stopAt` is reported.
-class RecordedSteps : public WorkSteps
-{
-public:
-    explicit RecordedSteps(qint64 stopAt) : m_stopAt(stopAt) {}
-    void phase(const QString &text, qint64 total) override { phases << QStringLiteral("%1 of %2").arg(text).arg(total); }
-    void step(qint64 done) override
-    {
-        steps.push_back(done);
-        m_stop = m_stop || done == m_stopAt;
-    }
-    bool cancelled() const override { return m_stop; }
-
-    QStringList phases;
-    std::vector<qint64> steps;
-
-private:
-    qint64 m_stopAt;
-    bool m_stop = false;
-};
-
-} // namespace
+using support::RecordedSteps;
 
 // A phase per file, the files read so far stepped between them; a stop between two files or after
 // the last one ends the history with WorkCancelled.
@@ -510,7 +479,7 @@ TEST_P(HistoryTest, ReportsEachFileAndStopsWhenAsked)
     write("b.sav", saveBytes(1, {{2}, {1}}));
     write("c.sav", saveBytes(2, {{1}}));
 
-    RecordedSteps all(-1);
+    RecordedSteps all;
     const History h = loadHistory({dir.path()}, options(), &all);
     EXPECT_EQ(h.saves.size(), 3u);
     EXPECT_EQ(all.phases, QStringList({"reading 1/3: a.sav of 3", "reading 2/3: b.sav of 3", "reading 3/3: c.sav of 3"}));
@@ -554,7 +523,7 @@ TEST_P(HistoryTest, LoadsAtOnceAsOneAfterTheOther)
         o.parallelLoads = parallel;
         return loadHistory({path("f")}, o, steps);
     };
-    RecordedSteps oneByOne(-1);
+    RecordedSteps oneByOne;
     const History one = loaded(1, &oneByOne);
     ASSERT_EQ(one.saves.size(), 4u);
     ASSERT_EQ(one.skipped.size(), 2u);
@@ -562,7 +531,7 @@ TEST_P(HistoryTest, LoadsAtOnceAsOneAfterTheOther)
     ASSERT_EQ(one.otherCareers.size(), 1u);
     for (int parallel : {2, 3, 0}) {
         SCOPED_TRACE(parallel);
-        RecordedSteps atOnce(-1);
+        RecordedSteps atOnce;
         const History h = loaded(parallel, &atOnce);
         EXPECT_EQ(atOnce.phases, oneByOne.phases);
         EXPECT_EQ(atOnce.steps, oneByOne.steps);

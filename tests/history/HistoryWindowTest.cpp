@@ -4,6 +4,7 @@
 #include "Features.h"
 #include "LongWorkDriver.h"
 #include "SaveGen.h"
+#include "TestSaves.h"
 #include "history/History.h"
 #include "playertable/DateText.h"
 #include "historyview/CareerChart.h"
@@ -53,17 +54,7 @@ struct P
 // `names`: each player's first and last name in turn, instead of "First<uid>" and "Last<uid>".
 QByteArray seasonBytes(int season, const std::vector<P> &players, const QList<QByteArray> &names = {})
 {
-    sg::SaveRecipe recipe;
-    for (const char *name : {"Alpha", "Beta", "Gamma"}) {
-        sg::Club club;
-        club.name = name;
-        recipe.clubs.push_back(club);
-    }
-    recipe.competitions.push_back(sg::Competition{});
-    sg::Nation nation;
-    nation.name = "China";
-    recipe.nations.push_back(nation);
-    recipe.beforeAnchor = QByteArray(640, char(0xC5));
+    sg::SaveRecipe recipe = support::smallWorld({}, {"Alpha", "Beta", "Gamma"}, "China");
     recipe.dateYears = quint8(1 + season);
     for (size_t i = 0; i < players.size(); ++i) {
         const P &p = players[i];
