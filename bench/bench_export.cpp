@@ -148,6 +148,23 @@ void BM_Csv(benchmark::State &state)
 }
 BENCHMARK(BM_Csv)->ArgName("all_columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The CSV made and handed on in chunks that go nowhere: the writer's own work, without the
+// file system (the one to profile: perf record -g ... --benchmark_filter=CsvMadeOnly). Its CPU
+// time is the whole process's: the writer may make the next records on a second thread.
+void BM_CsvMadeOnly(benchmark::State &state)
+{
+    PlayerTable &table = loadedTable();
+    const ExportOptions options = optionsFor(state.range(0));
+    qint64 size = 0;
+    for (auto _ : state) {
+        size = 0;
+        writeCsv(table, options, [&](const char *, qsizetype n) { size += n; });
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+    state.counters["records"] = table.recordCount();
+}
+BENCHMARK(BM_CsvMadeOnly)->ArgName("all_columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
 // What the CSV cannot go below with the table's per-cell accessors: every shown cell read
 // through them in row order, nothing formatted or written.
 void BM_CellReadsOnly(benchmark::State &state)

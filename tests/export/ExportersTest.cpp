@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -308,6 +309,90 @@ TEST(CsvExport, Utf8WithReplacementForBrokenTextAndOptionalBom)
                                 "\xe6\x9d\x8e\xf0\x9f\x98\x80\r\n"));
     options.bom = true;
     EXPECT_EQ(csvBytes(table, options), "\xef\xbb\xbf" + plain);
+}
+
+// Each kind of cell at the edges of its range and null, as the table's own texts of the values:
+// integers (the small ones and the others, in a column with nulls and one without), bytes (in a
+// column with nulls and one without), dates near each other and far apart (which the writer keeps
+// in different ways), texts empty and not.
+TEST(CsvExport, CellsAtTheEdgesOfEachKind)
+{
+    const qint64 ints[] = {std::numeric_limits<qint32>::min(), -129, -128, -1, 0, 9, 10, 99, 100, 255, 256,
+                           1000000, std::numeric_limits<qint32>::max()};
+    const qint64 bytes[] = {-128, -100, -10, -1, 0, 9, 10, 99, 100, 127};
+    const std::vector<QDate> near{QDate(1, 1, 1), QDate(2001, 3, 1), QDate(9999, 12, 31)};
+    const std::vector<QDate> far{QDate(2001, 3, 1), QDate(20000, 1, 1), QDate(-4000, 6, 1)};
+    for (const std::vector<QDate> &dates : {near, far}) {
+        for (const bool iso : {false, true}) {
+            SCOPED_TRACE(iso ? "ISO dates" : "short dates");
+            PlayerTable table({FieldDef{u"I"_s, FieldType::Integer, 0, false}, FieldDef{u"J"_s, FieldType::Integer, 0, false},
+                               FieldDef{u"B"_s, FieldType::Byte, 0, false}, FieldDef{u"C"_s, FieldType::Byte, 0, false},
+                               FieldDef{u"D"_s, FieldType::DateTime, 0, false}, FieldDef{u"T"_s, FieldType::Text, 8, false}});
+            PlayerTable::RowBuilder row(table);
+            QByteArray expected;
+            const size_t rows = std::size(ints) + 1;   // the last row's I, C, D and T are null
+            for (size_t i = 0; i < rows; ++i) {
+                const bool last = i + 1 == rows;
+                const qint64 j = ints[(i + 3) % std::size(ints)], b = bytes[i % std::size(bytes)], c = bytes[(i + 5) % std::size(bytes)];
+                const QDate date = dates[i % dates.size()];
+                const QString text = i % 2 ? u"t%1"_s.arg(i) : QString();
+                row.setInt(1, j);
+                row.setInt(2, b);
+                if (!last) {
+                    row.setInt(0, ints[i]);
+                    row.setInt(3, c);
+                    row.setDate(4, date);
+                    row.setText(5, text);
+                }
+                row.commit();
+                const QString dateText = iso ? date.toString(Qt::ISODate) : shortDateText(date);
+                expected += (last ? QByteArray() : QByteArray::number(ints[i])) + ',' + QByteArray::number(j) + ','
+                            + QByteArray::number(b) + ',' + (last ? QByteArray() : QByteArray::number(c)) + ','
+                            + (last ? QByteArray() : dateText.toUtf8()) + ',' + (last ? QByteArray() : text.toUtf8())
+                            + "\r\n";
+            }
+            ExportOptions options{std::vector<bool>(6, true), false, {}};
+            options.isoDates = iso;
+            EXPECT_EQ(csvBytes(table, options), expected);
+        }
+    }
+}
+
+// A stop from afterRecord anywhere in a large export (whose blocks of records are made ahead
+// while earlier lines are written) ends it: the exception comes out at once, and nothing is left,
+// neither a new file nor a change to an existing one nor a temporary file.
+TEST(CsvExport, StopInTheMiddleLeavesNoFile)
+{
+    PlayerTable table({FieldDef{u"T"_s, FieldType::Text, 20, false}, FieldDef{u"N"_s, FieldType::Integer, 0, false}});
+    PlayerTable::RowBuilder row(table);
+    for (int r = 0; r < 60000; ++r) {
+        row.setText(0, u"name %1"_s.arg(r));
+        row.setInt(1, r * 7919 % 60000);
+        row.commit();
+    }
+    table.setSortText(u"N:D"_s);
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(u"new.csv"_s), existing = dir.filePath(u"old.csv"_s);
+    {
+        QFile old(existing);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("before");
+    }
+    for (const QString &path : {fresh, existing}) {
+        for (const int stopAt : {1, 20000, 60000}) {
+            int calls = 0;
+            const ExportOptions options{std::vector<bool>(2, true), true, [&] {
+                                            if (++calls == stopAt)
+                                                throw std::runtime_error("stop");
+                                        }};
+            EXPECT_THROW(exportCsv(table, path, options, ProtectedFiles{}), std::runtime_error);
+            EXPECT_EQ(calls, stopAt);
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"old.csv"_s});
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("before"));
 }
 
 // --------------------------------------------------------------------------------------------- BIFF
