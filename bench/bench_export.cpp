@@ -209,8 +209,9 @@ void exportFile(benchmark::State &state, const char *name)
 void BM_CsvFile(benchmark::State &state) { exportFile<&exportCsv>(state, "players.csv"); }
 BENCHMARK(BM_CsvFile)->ArgName("all_columns")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The CSV written to a new name each time, which the door writes directly without a sync: to be
-// set beside BM_OneWrite, as BM_CsvFile is beside BM_OneWriteSynced.
+// The CSV written to a new name each time. The door writes a new file as it replaces one (a
+// temporary file beside it, synced, renamed), so this too is set beside BM_OneWriteSynced; it
+// shows what the file to replace adds to BM_CsvFile.
 void BM_CsvNewFile(benchmark::State &state)
 {
     PlayerTable &table = loadedTable();
