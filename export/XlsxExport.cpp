@@ -4,8 +4,10 @@
 #include "TextEncoding.h"
 #include "ZipStream.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 namespace kestrel {
 
@@ -49,21 +51,19 @@ int digitCount(qint32 v)
 // The date cell's format: ISO order, which no reader mistakes for day-month or month-day.
 constexpr int kDateWidth = 10;
 
-// Excel's own calendar: 1900-01-01 to 9999-12-31. A date outside it stays text.
-bool excelDate(const QDate &date)
+// Excel's own calendar: 1900-01-01 to 9999-12-31, as Julian day numbers. A date outside it stays text.
+struct ExcelCalendar
 {
-    return date.isValid() && date >= QDate(1900, 1, 1) && date <= QDate(9999, 12, 31);
-}
+    qint64 first = QDate(1900, 1, 1).toJulianDay();
+    qint64 last = QDate(9999, 12, 31).toJulianDay();
+    qint64 epoch = QDate(1899, 12, 30).toJulianDay();
+    qint64 march1900 = QDate(1900, 3, 1).toJulianDay();
 
-// Excel's day number of a date: days since 30 December 1899, one less before 1 March 1900 (its
-// calendar counts a 29 February 1900).
-qint64 excelSerial(const QDate &date)
-{
-    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
-    static const qint64 march1900 = QDate(1900, 3, 1).toJulianDay();
-    const qint64 day = date.toJulianDay();
-    return day - epoch - (day < march1900 ? 1 : 0);
-}
+    bool holds(qint64 day) const { return day >= first && day <= last; }
+    // Excel's day number of a date: days since 30 December 1899, one less before 1 March 1900
+    // (its calendar counts a 29 February 1900).
+    qint64 serial(qint64 day) const { return day - epoch - (day < march1900 ? 1 : 0); }
+};
 
 // "A", "B", ..., "Z", "AA", ...: the column's letters.
 QByteArray columnName(qint64 column)
@@ -77,32 +77,19 @@ QByteArray columnName(qint64 column)
 // Cell styles, by their place in styles.xml's cellXfs.
 enum Style { Plain = 0, Bold = 1, DateStyle = 2, FirstDecimal = 3 };
 
-// The XML of one part, made in a buffer and handed to the archive a MiB at a time.
+// The XML of one part, written in place into the archive's pieces.
 class XmlOut
 {
 public:
-    explicit XmlOut(ZipStream &zip) : m_zip(zip), m_bytes(kChunk + kChunk / 4, Qt::Uninitialized) {}
+    explicit XmlOut(ZipStream &zip) : m_zip(zip) {}
 
     // A pointer to at least n writable bytes; advance() then says how many were used.
-    char *room(qsizetype n)
-    {
-        if (m_used + n > m_bytes.size()) {
-            flush();
-            if (n > m_bytes.size())
-                m_bytes.resize(n);
-        }
-        return m_bytes.data() + m_used;
-    }
-    void advance(const char *end)
-    {
-        m_used = end - m_bytes.constData();
-        if (m_used >= kChunk)
-            flush();
-    }
+    char *room(qsizetype n) { return m_at = m_zip.room(n); }
+    void advance(const char *end) { m_zip.wrote(end - m_at); }
     void append(const char *text, qsizetype n)
     {
         std::memcpy(room(n), text, size_t(n));
-        advance(m_bytes.constData() + m_used + n);
+        advance(m_at + n);
     }
     void append(const char *text) { append(text, qsizetype(std::strlen(text))); }
     void append(const QByteArray &text) { append(text.constData(), text.size()); }
@@ -111,18 +98,10 @@ public:
         char *p = room(24);
         advance(std::to_chars(p, p + 24, v).ptr);
     }
-    void flush()
-    {
-        if (m_used > 0)
-            m_zip.write(m_bytes.constData(), m_used);
-        m_used = 0;
-    }
 
 private:
-    static constexpr qsizetype kChunk = qsizetype(1) << 20;
     ZipStream &m_zip;
-    QByteArray m_bytes;
-    qsizetype m_used = 0;
+    char *m_at = nullptr;
 };
 
 // The characters a text cell cannot hold as they are: XML's markup characters, the control
@@ -143,48 +122,52 @@ bool looksLikeEscape(QStringView text, qsizetype at)
     return true;
 }
 
-// A text cell's content, escaped, as UTF-8.
-void putText(XmlOut &out, QStringView text)
+template <size_t N>
+char *put(char *p, const char (&literal)[N])
+{
+    std::memcpy(p, literal, N - 1);
+    return p + N - 1;
+}
+
+// A text cell's content, escaped, as UTF-8, at `p` (room for 7 bytes per UTF-16 unit). Returns the end.
+char *putText(char *p, QStringView text)
 {
     qsizetype start = 0;
-    auto plain = [&](qsizetype end) {
-        if (end > start) {
-            char *p = out.room((end - start) * 3);
-            out.advance(putUtf8(p, text.mid(start, end - start)));
-        }
-    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (!needsEscape(c))
             continue;
         if (c == u'_' && !looksLikeEscape(text, i))
             continue;
-        plain(i);
+        p = putUtf8(p, text.mid(start, i - start));
         start = i + 1;
         switch (c) {
-        case u'&': out.append("&amp;"); break;
-        case u'<': out.append("&lt;"); break;
-        case u'>': out.append("&gt;"); break;
-        case u'_': out.append("_x005F_"); break;
+        case u'&': p = put(p, "&amp;"); break;
+        case u'<': p = put(p, "&lt;"); break;
+        case u'>': p = put(p, "&gt;"); break;
+        case u'_': p = put(p, "_x005F_"); break;
         case 0xFFFE:
-        case 0xFFFF: out.append("\xEF\xBF\xBD"); break;   // not characters: U+FFFD
+        case 0xFFFF: p = put(p, "\xEF\xBF\xBD"); break;   // not characters: U+FFFD
         default: {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "_x%04X_", unsigned(c));
-            out.append(escape, 7);
+            static const char hex[] = "0123456789ABCDEF";
+            p = put(p, "_x00");
+            *p++ = hex[(c >> 4) & 0xF];
+            *p++ = hex[c & 0xF];
+            *p++ = '_';
         }
         }
     }
-    plain(text.size());
+    return putUtf8(p, text.mid(start));
 }
 
 void textCell(XmlOut &out, QStringView text, Style style = Plain)
 {
     const bool spaces = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
-    out.append(style == Bold ? "<c t=\"inlineStr\" s=\"1\"><is><t" : "<c t=\"inlineStr\"><is><t");
-    out.append(spaces ? " xml:space=\"preserve\">" : ">");
-    putText(out, text);
-    out.append("</t></is></c>");
+    char *p = out.room(64 + 7 * text.size());
+    p = style == Bold ? put(p, "<c t=\"inlineStr\" s=\"1\"><is><t") : put(p, "<c t=\"inlineStr\"><is><t");
+    p = spaces ? put(p, " xml:space=\"preserve\">") : put(p, ">");
+    p = putText(p, text);
+    out.advance(put(p, "</t></is></c>"));
 }
 
 void whole(ZipStream &zip, const char *name, const QByteArray &xml)
@@ -259,7 +242,7 @@ bool decimalNumber(QStringView text, double &number)
 
 // The workbook of `fields` of every record, in the table's order, as zip bytes to `sink`.
 void writeWorkbook(PlayerTable &table, const ExportOptions &options, const std::vector<int> &fields,
-                   const ZipStream::Sink &sink)
+                   const ZipStream::Sink &sink, qsizetype pieceBytes)
 {
     const qsizetype columns = qsizetype(fields.size());
     const qint64 recordCount = table.recordCount();
@@ -286,7 +269,9 @@ void writeWorkbook(PlayerTable &table, const ExportOptions &options, const std::
         data.push_back(table.columnData(f));
     const std::vector<int> records = table.records();
 
-    // The widths come before the cells in the worksheet: one pass over the values first.
+    // The widths come before the cells in the worksheet: one pass over the values first, a
+    // column at a time.
+    const ExcelCalendar calendar;
     std::vector<int> widths(fields.size(), 0);
     if (title)
         for (size_t i = 0; i < fields.size(); ++i)
@@ -294,28 +279,37 @@ void writeWorkbook(PlayerTable &table, const ExportOptions &options, const std::
     for (size_t i = 0; i < fields.size(); ++i) {
         const ColumnData &c = data[i];
         int &w = widths[i];
+        // The widest number is the smallest or the largest.
+        qint32 low = 0, high = 0;
+        bool any = false;
         for (int r : records) {
             if (c.nulls && c.nulls[r])
                 continue;
             switch (c.type) {
-            case FieldType::Integer: w = std::max(w, digitCount(c.ints[r])); break;
-            case FieldType::Byte: w = std::max(w, digitCount(c.bytes[r])); break;
+            case FieldType::Integer:
+            case FieldType::Byte: {
+                const qint32 v = c.type == FieldType::Integer ? c.ints[r] : qint32(c.bytes[r]);
+                low = any ? std::min(low, v) : v;
+                high = any ? std::max(high, v) : v;
+                any = true;
+                break;
+            }
             case FieldType::Text: {
                 const QStringView text = c.text(r);
                 if (text.size() > w / 2)   // a text of n units is at most 2n wide
                     w = std::max(w, displayWidth(text));
                 break;
             }
-            case FieldType::DateTime: {
-                const QDate date = QDate::fromJulianDay(c.days[r]);
-                w = std::max(w, excelDate(date) ? kDateWidth : displayWidth(table.valueText(r, fields[i])));
+            case FieldType::DateTime:
+                w = std::max(w, calendar.holds(c.days[r]) ? kDateWidth : displayWidth(table.valueText(r, fields[i])));
                 break;
             }
-            }
         }
+        if (any)
+            w = std::max({w, digitCount(low), digitCount(high)});
     }
 
-    ZipStream zip(sink);
+    ZipStream zip(sink, 1, pieceBytes);
     const QByteArray lastCell = columnName(std::max<qsizetype>(columns, 1) - 1) + QByteArray::number(std::max<qint64>(rows, 1));
     const QByteArray range = title ? "$A$1:$" + columnName(columns - 1) + "$" + QByteArray::number(rows) : QByteArray();
     writeParts(zip, range, decimalCounts);
@@ -356,56 +350,89 @@ void writeWorkbook(PlayerTable &table, const ExportOptions &options, const std::
         out.append("</row>");
     }
     if (columns > 0) {
+        // The cells of a batch of records are read a column at a time into a column of the
+        // batch (the reads of a column, which the table's order scatters over it, go ahead
+        // together), then written a row at a time. A cell is kNullCell (empty), its number,
+        // a text's place in its column's characters (the start in the low 32 bits, the length
+        // above them: written from there, or as a decimal's number) or kOtherCell (a date
+        // outside Excel's calendar, written as its text). The batch is read again from the
+        // cursor on whenever the cursor's record is not the batch's next one (afterRecord may
+        // re-sort the table: the values are always those of the record the cursor is on).
+        constexpr qint64 kNullCell = std::numeric_limits<qint64>::min(), kOtherCell = kNullCell + 1;
+        constexpr qsizetype kAhead = 4;   // the rows whose texts are fetched ahead of their writing
+        const qsizetype capacity = std::clamp<qsizetype>(qsizetype(records.size()), 1, 2048);
+        const qsizetype stride = capacity + 8;   // a batch column's cells; no power of two, for the cache's sets
+        std::vector<qint64> batch(static_cast<size_t>(stride * columns));
+        std::vector<int> batchRows(static_cast<size_t>(capacity));
+        std::vector<qsizetype> textColumns;
+        for (qsizetype i = 0; i < columns; ++i)
+            if (data[size_t(i)].type == FieldType::Text)
+                textColumns.push_back(i);
+        qsizetype batchSize = 0, batchNext = 0;
         SuspendedControls controls(table);
         table.first();
         while (!table.eof()) {
             const int r = table.rowAt(table.recNo() - 1);
+            if (batchNext == batchSize || batchRows[size_t(batchNext)] != r) {
+                const std::vector<int> &order = table.records();
+                const qsizetype at = table.recNo() - 1;
+                batchSize = std::min<qsizetype>(capacity, qsizetype(order.size()) - at);
+                std::copy_n(order.begin() + at, batchSize, batchRows.begin());
+                batchNext = 0;
+                for (qsizetype i = 0; i < columns; ++i) {
+                    const ColumnData &c = data[size_t(i)];
+                    qint64 *cell = batch.data() + i * stride;
+                    for (qsizetype k = 0; k < batchSize; ++k, ++cell) {
+                        const int row = batchRows[size_t(k)];
+                        if (c.nulls && c.nulls[row]) {
+                            *cell = kNullCell;
+                            continue;
+                        }
+                        switch (c.type) {
+                        case FieldType::Integer: *cell = c.ints[row]; break;
+                        case FieldType::Byte: *cell = c.bytes[row]; break;
+                        case FieldType::Text:
+                            *cell = qint64(c.offsets[row]) | (qint64(c.offsets[row + 1] - c.offsets[row]) << 32);
+                            break;
+                        case FieldType::DateTime:
+                            *cell = calendar.holds(c.days[row]) ? calendar.serial(c.days[row]) : kOtherCell;
+                            break;
+                        }
+                    }
+                }
+            }
+            if (batchNext + kAhead < batchSize)
+                for (qsizetype i : textColumns)
+                    if (const qint64 v = batch[size_t(i * stride + batchNext + kAhead)]; v != kNullCell)
+                        __builtin_prefetch(data[size_t(i)].chars + quint32(v));
             beginRow();
-            for (size_t i = 0; i < fields.size(); ++i) {
-                const ColumnData &c = data[i];
-                if (c.nulls && c.nulls[r]) {
-                    out.append("<c/>");
-                    continue;
-                }
-                switch (c.type) {
-                case FieldType::Integer:
-                case FieldType::Byte: {
-                    char *p = out.room(32);
-                    std::memcpy(p, "<c><v>", 6);
-                    p = std::to_chars(p + 6, p + 20, c.type == FieldType::Integer ? c.ints[r] : qint32(c.bytes[r])).ptr;
-                    std::memcpy(p, "</v></c>", 8);
-                    out.advance(p + 8);
-                    break;
-                }
-                case FieldType::Text: {
-                    const QStringView text = c.text(r);
+            const qint64 *cell = batch.data() + batchNext;
+            ++batchNext;
+            for (qsizetype i = 0; i < columns; ++i) {
+                const qint64 v = cell[i * stride];
+                const ColumnData &c = data[size_t(i)];
+                if (v == kNullCell) {
+                    out.append("<c/>", 4);
+                } else if (c.type == FieldType::Text) {
+                    const QStringView text(c.chars + quint32(v), qsizetype(v >> 32));
                     double number = 0;
-                    if (decimalStyle[i] >= 0 && decimalNumber(text, number)) {
+                    if (decimalStyle[size_t(i)] >= 0 && decimalNumber(text, number)) {
                         char *p = out.room(64);
-                        std::memcpy(p, "<c s=\"", 6);
-                        p = std::to_chars(p + 6, p + 16, decimalStyle[i]).ptr;
-                        std::memcpy(p, "\"><v>", 5);
-                        p = std::to_chars(p + 5, p + 40, number).ptr;
-                        std::memcpy(p, "</v></c>", 8);
-                        out.advance(p + 8);
+                        p = put(p, "<c s=\"");
+                        p = std::to_chars(p, p + 10, decimalStyle[size_t(i)]).ptr;
+                        p = put(p, "\"><v>");
+                        p = std::to_chars(p, p + 40, number).ptr;
+                        out.advance(put(p, "</v></c>"));
                     } else {
                         textCell(out, text);
                     }
-                    break;
-                }
-                case FieldType::DateTime: {
-                    const QDate date = QDate::fromJulianDay(c.days[r]);
-                    if (excelDate(date)) {
-                        char *p = out.room(40);
-                        std::memcpy(p, "<c s=\"2\"><v>", 12);
-                        p = std::to_chars(p + 12, p + 32, excelSerial(date)).ptr;
-                        std::memcpy(p, "</v></c>", 8);
-                        out.advance(p + 8);
-                    } else {
-                        textCell(out, table.valueText(r, fields[i]));
-                    }
-                    break;
-                }
+                } else if (v != kOtherCell) {
+                    char *p = out.room(48);
+                    p = c.type == FieldType::DateTime ? put(p, "<c s=\"2\"><v>") : put(p, "<c><v>");
+                    p = std::to_chars(p, p + 24, v).ptr;
+                    out.advance(put(p, "</v></c>"));
+                } else {
+                    textCell(out, table.valueText(r, fields[size_t(i)]));
                 }
             }
             out.append("</row>");
@@ -419,7 +446,6 @@ void writeWorkbook(PlayerTable &table, const ExportOptions &options, const std::
     if (title)
         out.append("<autoFilter ref=\"A1:" + columnName(columns - 1) + QByteArray::number(rows) + "\"/>");
     out.append("</worksheet>");
-    out.flush();
     zip.finish();
 }
 
@@ -432,6 +458,12 @@ void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &
 
 void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &options,
                 const ProtectedFiles &protectedFiles)
+{
+    exportXlsx(table, target, options, protectedFiles, ZipStream::kPieceBytes);
+}
+
+void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &options,
+                const ProtectedFiles &protectedFiles, qsizetype pieceBytes)
 {
     const std::vector<int> fields = writtenFields(table, options);
     const bool anyField = !fields.empty();
@@ -446,7 +478,7 @@ void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &
 
     // The archive is written front to back straight through the door, like every other format.
     OutputFile out(target, protectedFiles);
-    writeWorkbook(table, options, fields, [&out](const char *data, qsizetype size) { out.write(data, size); });
+    writeWorkbook(table, options, fields, [&out](const char *data, qsizetype size) { out.write(data, size); }, pieceBytes);
     out.commit();
 }
 

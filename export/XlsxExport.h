@@ -17,6 +17,10 @@ namespace kestrel {
 void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &options);
 void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &options,
                 const ProtectedFiles &protectedFiles);
+// The same, the worksheet deflated in pieces of `pieceBytes` of XML (ZipStream's pieces: the
+// tests make them small; the workbook is the same either way).
+void exportXlsx(PlayerTable &table, const QString &target, const ExportOptions &options,
+                const ProtectedFiles &protectedFiles, qsizetype pieceBytes);
 
 inline constexpr qint64 kXlsxMaxRows = 1048576;
 

@@ -4,12 +4,16 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace kestrel {
 
 namespace {
 
+// Room past a piece's size, so that the last bytes of a piece need not start the next one.
+constexpr qsizetype kPieceSlack = 4096;
 constexpr quint32 kLocalHeader = 0x04034b50, kDescriptor = 0x08074b50, kCentralHeader = 0x02014b50,
                   kEnd = 0x06054b50, kEnd64 = 0x06064b50, kLocator64 = 0x07064b50;
 constexpr quint16 kFlags = 0x0008 | 0x0800;   // sizes in a data descriptor; UTF-8 names
@@ -56,17 +60,12 @@ private:
 
 } // namespace
 
-ZipStream::ZipStream(Sink sink, int level) : m_sink(std::move(sink)), m_level(level), m_out(1 << 18, Qt::Uninitialized)
+ZipStream::ZipStream(Sink sink, int level, qsizetype pieceBytes)
+    : m_sink(std::move(sink)), m_level(level), m_pieceBytes(std::clamp<qsizetype>(pieceBytes, 1, qsizetype(1) << 28))
 {
 }
 
-ZipStream::~ZipStream()
-{
-    if (m_z) {
-        deflateEnd(m_z);
-        delete m_z;
-    }
-}
+ZipStream::~ZipStream() = default;
 
 void ZipStream::put(const char *data, qsizetype size)
 {
@@ -94,69 +93,95 @@ void ZipStream::beginEntry(const QByteArray &name, bool large)
         header.u16(0x0001).u16(16).u64(0).u64(0);
     put(header.data().constData(), header.data().size());
 
-    if (!m_z) {
-        m_z = new z_stream{};
-        // Raw deflate (no zlib wrapper), as zip wants it.
-        if (deflateInit2(m_z, m_level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-            delete std::exchange(m_z, nullptr);
-            throw ExportError(ExportErrorKind::Write, QStringLiteral("cannot start the compression: out of memory"));
-        }
-    } else {
-        deflateReset(m_z);
-    }
     m_entries.push_back(entry);
     m_open = true;
+    m_history.size = 0;
+    m_piece = freshPiece();
 }
 
-void ZipStream::deflateInput(const char *data, qsizetype size, int flush)
+std::unique_ptr<DeflatePieces::Piece> ZipStream::freshPiece()
 {
-    // zlib counts in 32-bit units: large inputs go in pieces.
-    do {
-        const qsizetype piece = std::min<qsizetype>(size, qsizetype(1) << 30);
-        m_z->next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-        m_z->avail_in = uInt(piece);
-        data += piece;
-        size -= piece;
-        const int mode = size > 0 ? Z_NO_FLUSH : flush;
-        for (;;) {
-            m_z->next_out = reinterpret_cast<Bytef *>(m_out.data());
-            m_z->avail_out = uInt(m_out.size());
-            const int result = deflate(m_z, mode);
-            if (result == Z_STREAM_ERROR)
-                throw ExportError(ExportErrorKind::Write, QStringLiteral("the compression failed"));
-            const qsizetype produced = m_out.size() - qsizetype(m_z->avail_out);
-            if (produced > 0) {
-                put(m_out.constData(), produced);
-                m_entries.back().compressed += quint64(produced);
-            }
-            if (mode == Z_FINISH ? result == Z_STREAM_END : m_z->avail_out != 0)
-                break;   // finished, or every byte of the input taken
-        }
-    } while (size > 0);
+    std::unique_ptr<DeflatePieces::Piece> piece;
+    if (m_spare.empty()) {
+        piece = std::make_unique<DeflatePieces::Piece>();
+    } else {
+        piece = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
+    piece->input.size = 0;
+    piece->input.reserve(m_pieceBytes + kPieceSlack);
+    piece->last = false;
+    return piece;
+}
+
+void ZipStream::sendPiece(bool last)
+{
+    if (!m_deflate) {
+        // A worker a core (at most four): the compression is most of the work, and the caller
+        // making the input shares the cores with them.
+        const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        m_deflate = std::make_unique<DeflatePieces>(m_level, threads);
+        m_inFlight = 2 * threads + 1;
+    }
+    DeflatePieces::Piece &piece = *m_piece;
+    piece.last = last;
+    Entry &entry = m_entries.back();
+    entry.size += quint64(piece.input.size);
+    if (!entry.large && entry.size >= kMax32)
+        tooLarge(QStringLiteral("the part %1 passes 4 GiB").arg(QString::fromUtf8(entry.name)));
+    // The dictionary: the entry's last 32 KiB before this piece, which the history then moves past.
+    constexpr qsizetype kWindow = 32768;
+    piece.dictionary.size = 0;
+    piece.dictionary.append(m_history.data(), m_history.size);
+    if (piece.input.size >= kWindow) {
+        m_history.size = 0;
+        m_history.append(piece.input.data() + piece.input.size - kWindow, kWindow);
+    } else {
+        const qsizetype keep = std::min(m_history.size, kWindow - piece.input.size);
+        if (keep > 0)
+            std::memmove(m_history.data(), m_history.data() + m_history.size - keep, size_t(keep));
+        m_history.size = keep;
+        m_history.append(piece.input.data(), piece.input.size);
+    }
+    m_deflate->put(std::move(m_piece));
+
+    while (m_deflate->inFlight() > 0) {
+        std::unique_ptr<DeflatePieces::Piece> done = m_deflate->take(last || m_deflate->inFlight() > m_inFlight);
+        if (!done)
+            break;
+        put(done->output.data(), done->output.size);
+        entry.compressed += quint64(done->output.size);
+        entry.crc = quint32(crc32_combine(entry.crc, done->crc, z_off_t(done->input.size)));
+        m_spare.push_back(std::move(done));
+    }
+    if (!last)
+        m_piece = freshPiece();
+}
+
+void ZipStream::makeRoom(qsizetype n)
+{
+    if (m_piece->input.size > 0)
+        sendPiece(false);
+    m_piece->input.reserve(n);
 }
 
 void ZipStream::write(const char *data, qsizetype size)
 {
-    if (size <= 0)
-        return;
-    Entry &entry = m_entries.back();
-    for (qsizetype done = 0; done < size;) {
-        const uInt piece = uInt(std::min<qsizetype>(size - done, qsizetype(1) << 30));
-        entry.crc = quint32(crc32(entry.crc, reinterpret_cast<const Bytef *>(data + done), piece));
-        done += piece;
+    while (size > 0) {
+        const qsizetype n = std::min(size, std::max<qsizetype>(m_pieceBytes - m_piece->input.size, 1));
+        std::memcpy(room(n), data, size_t(n));
+        wrote(n);
+        data += n;
+        size -= n;
     }
-    entry.size += quint64(size);
-    if (!entry.large && entry.size >= kMax32)
-        tooLarge(QStringLiteral("the part %1 passes 4 GiB").arg(QString::fromUtf8(entry.name)));
-    deflateInput(data, size, Z_NO_FLUSH);
 }
 
 void ZipStream::endEntry()
 {
     if (!m_open)
         return;
-    deflateInput("", 0, Z_FINISH);
     m_open = false;
+    sendPiece(true);
     const Entry &entry = m_entries.back();
     if (!entry.large && entry.compressed >= kMax32)
         tooLarge(QStringLiteral("the part %1 passes 4 GiB").arg(QString::fromUtf8(entry.name)));
