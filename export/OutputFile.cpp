@@ -402,6 +402,11 @@ void OutputFile::setInPlaceHook(std::function<void(qint64)> hook)
     inPlaceHook() = std::move(hook);
 }
 
+namespace {
+// How much a temporary file gathers before its pages are handed to the disk.
+constexpr qint64 kHandOnEvery = qint64(2) << 20;
+} // namespace
+
 void OutputFile::write(const char *data, qsizetype size)
 {
     while (size > 0) {
@@ -413,6 +418,14 @@ void OutputFile::write(const char *data, qsizetype size)
         }
         data += n;
         size -= n;
+        m_written += n;
+    }
+    // A temporary file is synced before its rename: its pages are handed to the disk as they
+    // come, so that the sync waits for the last few only, not for the whole file. Only advice:
+    // where the file system does not take it, the sync does all the work, as before.
+    if (m_mode == Mode::Replace && m_written - m_handedOn >= kHandOnEvery) {
+        ::sync_file_range(m_fd, m_handedOn, m_written - m_handedOn, SYNC_FILE_RANGE_WRITE);
+        m_handedOn = m_written;
     }
 }
 

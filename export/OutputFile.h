@@ -81,6 +81,8 @@ private:
     QByteArray m_tempPath;
     quint64 m_device = 0, m_inode = 0;   // of the existing target (InPlace)
     int m_fd = -1;
+    qint64 m_written = 0;     // bytes written to m_fd
+    qint64 m_handedOn = 0;    // of which the disk was asked to begin writing (Replace)
     int m_tempSlot = -1;      // the temporary file's place in the signal handler's list
     bool m_committed = false;
 };
