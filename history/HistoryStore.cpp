@@ -50,7 +50,8 @@ qint32 TextPool::intern(QStringView text, quint32 hash)
         }
         if (slot.hash == hash) {
             const QStringView held = this->text(slot.id);
-            if (held.size() == text.size() && std::memcmp(held.utf16(), text.utf16(), bytes) == 0)
+            // An empty text may have no characters to point at.
+            if (held.size() == text.size() && (bytes == 0 || std::memcmp(held.utf16(), text.utf16(), bytes) == 0))
                 return slot.id;
         }
     }
