@@ -8,12 +8,10 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
-#include <future>
 #include <limits>
 #include <optional>
 #include <span>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace kestrel {
@@ -276,9 +274,7 @@ private:
 // - an integer: its value as 8 bytes, kNullInteger for a null;
 // - a text or a date: the offset and size of its written form (the text and its comma) in the
 //   block's texts or in its dates' texts, as 8 bytes; a null is the empty cell at offset 0.
-// Every cell is written with its comma; the line's last comma becomes its CR. A block reads
-// only the columns and writes only what is its own (its dates' texts included): another thread
-// may make one block while the lines of another are written.
+// Every cell is written with its comma; the line's last comma becomes its CR.
 class CsvBlock
 {
 public:
@@ -576,53 +572,28 @@ void csvInto(PlayerTable &table, const ExportOptions &options, ByteSink &out, co
             dateColumns.push_back(columns.back());
     }
     const SmallNumbers numbers;
-    // A record a handler run by afterRecord changed is made afresh, alone. Each block keeps the
-    // texts of its dates: blocks may be in the making at the same time.
+    // A record a handler run by afterRecord changed is made afresh, alone, with texts of its
+    // dates of its own.
     std::optional<DateTexts> singleDates;
     CsvBlock single(fields, columns, nullptr, numbers, 1);
 
-    // The records go a block at a time. With more than one block and a second core, the next
-    // block is made on another thread while this one writes the current block's lines and runs
-    // afterRecord: everything that reaches `out` or `put`, and every afterRecord, stays on this
-    // thread, in order. The thread reads only the columns and the block it fills; an exception
-    // from it comes out of get() here; an exception here waits for it (the future's end) before
-    // the blocks go.
+    // The records go a block at a time, each made whole before its lines are written. (Making the
+    // next block on a second core while this one is written was slower on two cores: the lines
+    // then read every cell from the other core's cache.)
     const std::vector<int> records = table.records();
-    DateTexts firstDates(table, options, dateColumns, table.rowCount());
-    DateTexts secondDates(table, options, dateColumns, table.rowCount());
-    CsvBlock first(fields, columns, &firstDates, numbers, 0), second(fields, columns, &secondDates, numbers, 0);
-    CsvBlock *current = &first, *spare = &second;
+    DateTexts dates(table, options, dateColumns, table.rowCount());
+    CsvBlock block(fields, columns, &dates, numbers, 0);
     // The blocks as few as the capacity allows and of one size: each costs a pass over every
-    // column, whatever its size, and the next is made while one is written.
-    const size_t capacity = first.capacity(), blocks = (records.size() + capacity - 1) / capacity;
+    // column, whatever its size.
+    const size_t capacity = block.capacity(), blocks = (records.size() + capacity - 1) / capacity;
     const size_t blockSize = blocks > 0 ? (records.size() + blocks - 1) / blocks : capacity;
-    const auto blockAt = [&](size_t from) {
-        return std::span(records).subspan(from, std::min(records.size() - from, blockSize));
-    };
-    const bool makeAhead = blocks > 1 && std::thread::hardware_concurrency() > 1;
-    size_t blockFrom = 0, blockTo = 0, aheadFrom = 0;
-    std::future<void> ahead;
-    // Makes the block from record k current; the next one is begun first, so that the first
-    // block (or one the walk jumped to) is made while the next is.
+    size_t blockFrom = 0, blockTo = 0;
+    // Makes the block from record k current.
     const auto startBlock = [&](size_t k) {
-        bool made = false;
-        if (ahead.valid()) {
-            ahead.get();
-            std::swap(current, spare);
-            made = aheadFrom == k;   // else the walk went elsewhere
-        }
+        const std::span<const int> rows = std::span(records).subspan(k, std::min(records.size() - k, blockSize));
         blockFrom = k;
-        blockTo = k + blockAt(k).size();
-        if (makeAhead && blockTo < records.size()) {
-            aheadFrom = blockTo;
-            try {
-                ahead = std::async(std::launch::async, [spare, next = blockAt(blockTo)] { spare->make(next); });
-            } catch (const std::system_error &) {
-                // No thread to be had: the block is made when it is reached.
-            }
-        }
-        if (!made)
-            current->make(blockAt(k));
+        blockTo = k + rows.size();
+        block.make(rows);
     };
 
     SuspendedControls controls(table);
@@ -633,7 +604,7 @@ void csvInto(PlayerTable &table, const ExportOptions &options, ByteSink &out, co
         if (k < records.size() && records[k] == row) {
             if (k < blockFrom || k >= blockTo)
                 startBlock(k);
-            current->appendRecord(k - blockFrom, out);
+            block.appendRecord(k - blockFrom, out);
         } else {
             if (!singleDates)
                 singleDates.emplace(table, options, std::span<const ColumnData>(), 0);
@@ -649,8 +620,6 @@ void csvInto(PlayerTable &table, const ExportOptions &options, ByteSink &out, co
         if (options.afterRecord)
             options.afterRecord();
     }
-    if (ahead.valid())
-        ahead.get();
     controls.release();
     if (put && out.size() > 0) {
         put(out.data(), out.size());

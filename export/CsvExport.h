@@ -15,9 +15,8 @@ namespace kestrel {
 // is quoted (RFC 4180); a text value a spreadsheet would run as a formula (csvFormulaStart) is
 // written with a leading single quote so that spreadsheets show it as text. Numbers are never
 // changed. The table's cursor walks the records and is left on the last one; afterRecord runs
-// after each record's line is made (an exception from it ends the export), always on the
-// calling thread, while the lines of records further on may be in the making on another one (so
-// a handler may re-sort the table, never change its rows). exportCsv writes
+// after each record's line is made (an exception from it ends the export; a handler may re-sort
+// the table, never change its rows). exportCsv writes
 // the bytes as they are made through OutputFile (a regular file is replaced only when
 // complete; "-" is standard output); throws ExportError naming the path and the reason.
 QByteArray csvBytes(PlayerTable &table, const ExportOptions &options);

@@ -358,8 +358,8 @@ TEST(CsvExport, CellsAtTheEdgesOfEachKind)
     }
 }
 
-// A stop from afterRecord anywhere in a large export (whose blocks of records are made ahead
-// while earlier lines are written) ends it: the exception comes out at once, and nothing is left,
+// A stop from afterRecord anywhere in a large export (its records made in several blocks) ends
+// it: the exception comes out at once, and nothing is left,
 // neither a new file nor a change to an existing one nor a temporary file.
 TEST(CsvExport, StopInTheMiddleLeavesNoFile)
 {
