@@ -3,6 +3,7 @@
 #include "progress/ProgressTable.h"
 #include "Progress.h"
 #include "SaveGen.h"
+#include "TestSaves.h"
 #include "savefile/SaveReader.h"
 
 #include <QTemporaryDir>
@@ -224,14 +225,10 @@ TEST(ProgressTable, KeptTablesGiveTheCellsOfABuildAtOnce)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QByteArray earlierBytes = savegen::writeSave(savegen::demoRecipe());
-    SaveData walked;
-    RunLog log;
-    walked.buffer = earlierBytes;
-    walkBuffer(walked, log);
+    const QByteArray earlierBytes = support::demoSave();
     const QString a = dir.filePath(QStringLiteral("a.sav")), b = dir.filePath(QStringLiteral("b.sav"));
     ASSERT_TRUE(savegen::writeFile(a, earlierBytes));
-    ASSERT_TRUE(savegen::writeFile(b, savegen::writeSave(savegen::progressRecipe(savegen::recipeFromSave(walked), 1))));
+    ASSERT_TRUE(savegen::writeFile(b, support::laterSeason(earlierBytes)));
 
     // The later save first: the order given does not matter.
     const Progress kept = loadProgress(b, a);
@@ -258,16 +255,12 @@ TEST(ProgressTable, AQueryNamingItsFieldsGivesTheSameCells)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QByteArray earlierBytes = savegen::writeSave(savegen::demoRecipe());
-    SaveData walked;
-    RunLog log;
-    walked.buffer = earlierBytes;
-    walkBuffer(walked, log);
+    const QByteArray earlierBytes = support::demoSave();
     ProgressQuery query;
     query.earlierPath = dir.filePath(QStringLiteral("a.sav"));
     query.laterPath = dir.filePath(QStringLiteral("b.sav"));
     ASSERT_TRUE(savegen::writeFile(query.earlierPath, earlierBytes));
-    ASSERT_TRUE(savegen::writeFile(query.laterPath, savegen::writeSave(savegen::progressRecipe(savegen::recipeFromSave(walked), 1))));
+    ASSERT_TRUE(savegen::writeFile(query.laterPath, support::laterSeason(earlierBytes)));
     query.filter = QStringLiteral("dCA >= 0 and Age <= 30");
     query.status = StatusChoice::Both;
     query.sort = QStringLiteral("CA0:D");
