@@ -367,22 +367,35 @@ public:
                 // asked for while this one is written.
                 constexpr size_t kAhead = 8;
                 const char16_t *const chars = c.chars;
-                const quint32 *const offsets = c.offsets;
-                for (size_t k = 0; k < n; ++k) {
-                    if (k + kAhead < n)
-                        prefetch(chars + offsets[rowOf[k + kAhead]]);
-                    const quint32 r = rowOf[k];
-                    quint64 cell = 1ull << 32;   // the empty cell
-                    if (!(nulls && nulls[r])) {
-                        const QStringView text(chars + offsets[r], qsizetype(offsets[r + 1] - offsets[r]));
-                        const qsizetype at = m_texts.size();
-                        char *p = putCsvField(m_texts.room(text.size() * 3 + 5), text);
-                        *p++ = ',';
-                        m_texts.advance(p);
-                        cell = placed(quint32(at), quint32(m_texts.size() - at));
+                c.withSpans([&](auto spanOf) {
+                    // A text at the same place as the row before's (placed texts kept once for
+                    // many rows: a player's name in each of his seasons) is that row's cell.
+                    quint64 lastSpan = 0, lastCell = 0;
+                    bool hasLast = false;
+                    for (size_t k = 0; k < n; ++k) {
+                        if (k + kAhead < n)
+                            prefetch(chars + quint32(spanOf(int(rowOf[k + kAhead]))));
+                        const quint32 r = rowOf[k];
+                        quint64 cell = 1ull << 32;   // the empty cell
+                        if (!(nulls && nulls[r])) {
+                            const quint64 span = spanOf(int(r));
+                            if (hasLast && span == lastSpan) {
+                                cell = lastCell;
+                            } else {
+                                const QStringView text(chars + quint32(span), qsizetype(span >> 32));
+                                const qsizetype at = m_texts.size();
+                                char *p = putCsvField(m_texts.room(text.size() * 3 + 5), text);
+                                *p++ = ',';
+                                m_texts.advance(p);
+                                cell = placed(quint32(at), quint32(m_texts.size() - at));
+                                lastSpan = span;
+                                lastCell = cell;
+                                hasLast = true;
+                            }
+                        }
+                        std::memcpy(cells + placeOf[k] * sizeof cell, &cell, sizeof cell);
                     }
-                    std::memcpy(cells + placeOf[k] * sizeof cell, &cell, sizeof cell);
-                }
+                });
                 break;
             }
             case Kind::Date: {

@@ -142,7 +142,7 @@ void jsonInto(const PlayerTable &table, std::span<const int> fields, const std::
         for (size_t k = 0; k < fields.size(); ++k) {
             const ColumnData &c = columns[k];
             if (c.type == FieldType::Text && !(c.nulls && c.nulls[row]))
-                need += 6 * qsizetype(c.offsets[row + 1] - c.offsets[row]);
+                need += 6 * c.textSize(row);
         }
         const qsizetype start = out.size();
         out.resize(start + need);

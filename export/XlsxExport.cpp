@@ -382,6 +382,16 @@ void writeWorkbook(PlayerTable &table, const ExportOptions &options, const std::
                 for (qsizetype i = 0; i < columns; ++i) {
                     const ColumnData &c = data[size_t(i)];
                     qint64 *cell = batch.data() + i * stride;
+                    if (c.type == FieldType::Text) {
+                        // A text cell is its (start | length << 32) into the column's characters.
+                        c.withSpans([&](auto spanOf) {
+                            for (qsizetype k = 0; k < batchSize; ++k) {
+                                const int row = batchRows[size_t(k)];
+                                cell[k] = c.nulls && c.nulls[row] ? kNullCell : qint64(spanOf(row));
+                            }
+                        });
+                        continue;
+                    }
                     for (qsizetype k = 0; k < batchSize; ++k, ++cell) {
                         const int row = batchRows[size_t(k)];
                         if (c.nulls && c.nulls[row]) {
@@ -391,9 +401,7 @@ void writeWorkbook(PlayerTable &table, const ExportOptions &options, const std::
                         switch (c.type) {
                         case FieldType::Integer: *cell = c.ints[row]; break;
                         case FieldType::Byte: *cell = c.bytes[row]; break;
-                        case FieldType::Text:
-                            *cell = qint64(c.offsets[row]) | (qint64(c.offsets[row + 1] - c.offsets[row]) << 32);
-                            break;
+                        case FieldType::Text: break;   // above
                         case FieldType::DateTime:
                             *cell = calendar.holds(c.days[row]) ? calendar.serial(c.days[row]) : kOtherCell;
                             break;

@@ -311,14 +311,14 @@ public:
         constexpr size_t kKept = 4;
         const std::lock_guard lock(mutex);
         auto it = std::find_if(entries.begin(), entries.end(),
-                               [&](const auto &e) { return e->storage == column.offsets; });
+                               [&](const auto &e) { return e->storage == column.textStorage(); });
         std::shared_ptr<Entry> entry;
         if (it != entries.end()) {
             entry = *it;
             entries.erase(it);
         } else {
             entry = std::make_shared<Entry>();
-            entry->storage = column.offsets;
+            entry->storage = column.textStorage();
             if (entries.size() >= kKept)
                 entries.pop_back();
         }

@@ -19,9 +19,9 @@ void NameFind::narrow(std::vector<int> &records)
         return;
     const ColumnData column = m_table.columnData(m_field);
     // The rows of another table: the names folded for the old one would only pile up.
-    if (column.offsets != m_storage || m_table.rowCount() != m_rows) {
+    if (column.textStorage() != m_storage || m_table.rowCount() != m_rows) {
         m_index = NameIndex();
-        m_storage = column.offsets;
+        m_storage = column.textStorage();
         m_rows = m_table.rowCount();
     }
     // Each row's text is checked against the one indexed for it, so an index kept over a table

@@ -575,7 +575,7 @@ NameIndex::NameIndex(const PlayerTable &table, int field) : NameIndex()
 
 void NameIndex::update(const ColumnData &column, std::span<const int> rows)
 {
-    if (column.type != FieldType::Text || !column.chars || !column.offsets || rows.empty())
+    if (column.type != FieldType::Text || !column.textStorage() || rows.empty())
         return;
     const int highest = *std::max_element(rows.begin(), rows.end());
     if (highest < 0)

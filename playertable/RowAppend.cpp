@@ -43,7 +43,7 @@ void PlayerTable::reserve(int rows)
 {
     if (rows <= 0)
         return;
-    d->buildAll();
+    d->readyToAppend();
     d->growFixed(size_t(rows));
     for (int f : d->textFields)
         d->columns[size_t(f)].offsets.reserve(size_t(rows) + 1);
@@ -135,7 +135,7 @@ void PlayerTable::RowBuilder::commit()
     Impl &t = *m_table.d;
     if (!t.open)
         throw TableError("The player table is closed: no row can be appended");
-    t.buildAll();
+    t.readyToAppend();
     // Nothing is stored before every cell has passed.
     const size_t count = m_cells.size();
     bool bad = false;
@@ -212,7 +212,7 @@ PlayerTable::ColumnBatch::ColumnBatch(PlayerTable &table, int rows)
     Impl &t = *table.d;
     if (!t.open)
         throw TableError("The player table is closed: no row can be appended");
-    t.buildAll();
+    t.readyToAppend();
     const size_t end = size_t(t.rowCount) + size_t(m_rows);
     if (end > t.capacity)
         t.growFixed(std::max(end, t.capacity * 2));

@@ -184,6 +184,15 @@ struct PlayerTable::Impl
         buildColumns(all);
     }
 
+    // Every column built and every text column back to back, as rows are appended to them: a
+    // source may have placed a column's texts in characters it shares.
+    void readyToAppend()
+    {
+        buildAll();
+        for (int f : textFields)
+            columns[size_t(f)].ownTexts();
+    }
+
     explicit Impl(std::vector<FieldDef> defs)
         : fields(std::move(defs)), columns(fields.size()), unbuilt(fields.size(), 0), order(fields.size())
     {
