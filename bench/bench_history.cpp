@@ -102,13 +102,15 @@ void BM_LoadOneSave(benchmark::State &state)
 }
 BENCHMARK(BM_LoadOneSave)->ArgName("columns")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// Arg loads: how many saves load at once (1: one after the other, as before they could).
+// Arg loads: how many saves load at once (1: one after the other, as before they could); files:
+// how many of them may hold their file's bytes at once (0: all; kestrel-cli: 2 loads, 1 file).
 void BM_HistoryOfTenSaves(benchmark::State &state)
 {
     const Career &career = Career::get();
     history::HistoryOptions options;
     options.releaseSaves = state.range(0) != 0;
     options.parallelLoads = int(state.range(1));
+    options.filesAtOnce = int(state.range(2));
     for (auto _ : state) {
         const history::History h = history::loadHistory(career.paths, options);
         benchmark::DoNotOptimize(h.playerCount());
@@ -120,8 +122,12 @@ void BM_HistoryOfTenSaves(benchmark::State &state)
     }
 }
 BENCHMARK(BM_HistoryOfTenSaves)
-    ->ArgNames({"release", "loads"})
-    ->ArgsProduct({{1, 0}, {1, 2}})
+    ->ArgNames({"release", "loads", "files"})
+    ->Args({1, 1, 0})
+    ->Args({1, 2, 0})
+    ->Args({1, 2, 1})
+    ->Args({0, 1, 0})
+    ->Args({0, 2, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 
@@ -216,10 +222,10 @@ BENCHMARK(BM_CareerRanking)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::k
 #endif
 
 // Peak resident memory of a fresh process doing one thing, in MiB (-1 when it failed).
-double peakMiB(const char *what, qint64 loads)
+double peakMiB(const char *what, qint64 loads, qint64 files)
 {
     QProcess child;
-    const QString how = QString::fromLatin1(what) + QStringLiteral("@%1").arg(loads);
+    const QString how = QString::fromLatin1(what) + QStringLiteral("@%1,%2").arg(loads).arg(files);
     child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--peak"), how} + Career::get().paths);
     if (!child.waitForFinished(600000) || child.exitCode() != 0)
         return -1;
@@ -231,11 +237,11 @@ void BM_PeakMemory(benchmark::State &state)
     Career::get();
     double load = 0, released = 0, kept = 0, table = 0, summary = 0;
     for (auto _ : state) {
-        load = peakMiB("load", 1);
-        released = peakMiB("history", state.range(0));
-        kept = peakMiB("history-kept", state.range(0));
-        table = peakMiB("history-table", state.range(0));
-        summary = peakMiB("history-summary", state.range(0));
+        load = peakMiB("load", 1, 0);
+        released = peakMiB("history", state.range(0), state.range(1));
+        kept = peakMiB("history-kept", state.range(0), state.range(1));
+        table = peakMiB("history-table", state.range(0), state.range(1));
+        summary = peakMiB("history-summary", state.range(0), state.range(1));
     }
     if (load <= 0 || released <= 0 || kept <= 0 || table <= 0 || summary <= 0) {
         state.SkipWithError("a measuring process failed");
@@ -249,9 +255,15 @@ void BM_PeakMemory(benchmark::State &state)
     state.counters["table_ratio"] = table / load;
     state.counters["summary_MiB"] = summary;
 }
-BENCHMARK(BM_PeakMemory)->ArgName("loads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PeakMemory)
+    ->ArgNames({"loads", "files"})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
-int measurePeak(const char *what, int loads, const QStringList &paths)
+int measurePeak(const char *what, int loads, int files, const QStringList &paths)
 {
     if (std::strcmp(what, "load") == 0) {
         progress::LoadedSave save = progress::loadSave(paths.back());
@@ -266,6 +278,7 @@ int measurePeak(const char *what, int loads, const QStringList &paths)
         if (options.releaseSaves)
             history::returnFreedMemoryPromptly();   // as kestrel-cli history does
         options.parallelLoads = loads;
+        options.filesAtOnce = files;
         const history::History h = history::loadHistory(paths, options);
         benchmark::DoNotOptimize(h.playerCount());
         const std::vector<int> all = h.allPlayers();
@@ -291,14 +304,16 @@ int main(int argc, char **argv)
         QStringList paths;
         for (int i = 3; i < argc; ++i)
             paths << QString::fromLocal8Bit(argv[i]);
-        // WHAT@N: N saves loading at once.
+        // WHAT@N,F: N saves loading at once, F of them holding their files' bytes (0: all).
         QByteArray what(argv[2]);
-        int loads = 1;
+        int loads = 1, files = 0;
         if (const qsizetype at = what.indexOf('@'); at >= 0) {
-            loads = what.mid(at + 1).toInt();
+            const QList<QByteArray> numbers = what.mid(at + 1).split(',');
+            loads = numbers.value(0).toInt();
+            files = numbers.value(1).toInt();
             what.truncate(at);
         }
-        return measurePeak(what.constData(), loads, paths);
+        return measurePeak(what.constData(), loads, files, paths);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -84,10 +84,12 @@ Command historyCommand()
             return [summary, uids, byUid, byName, name](Invocation &inv) {
                 HistoryOptions options;
                 options.releaseSaves = true;   // only the asked fields of every save stay
-                // Two saves loading at once, each letting its bytes go as its columns are built, and
-                // the memory a load frees given back at once: the peak stays within twice one
-                // load's (bench_history's BM_PeakMemory/loads:2), whatever the number of cores.
+                // One save's bytes held at a time, each let go as its columns are built, and the
+                // memory a load frees given back at once: the loads' peak is one load's, whatever
+                // the number of cores. A second save in flight hashes and joins the history while
+                // the next one loads.
                 options.parallelLoads = 2;
+                options.filesAtOnce = 1;
                 returnFreedMemoryPromptly();
                 options.fields.clear();
                 auto keep = [&options](int f) {

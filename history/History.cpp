@@ -10,8 +10,11 @@
 #include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <future>
+#include <memory>
 #include <numeric>
+#include <semaphore>
 #include <system_error>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -185,13 +188,24 @@ struct LoadedFile
     FileIdentity source;
 };
 
-LoadedFile loadAndTake(const QString &path, const HistoryStore &store, MessageLanguage language)
+// The turns of the loads that may hold their files' bytes at once.
+using FileTurns = std::counting_semaphore<>;
+
+LoadedFile loadAndTake(const QString &path, const HistoryStore &store, MessageLanguage language, FileTurns *turns)
 {
     // The saves let go: the load builds only the kept fields' columns, its bytes going as it does.
     std::optional<std::vector<int>> fieldsRead;
     if (!store.keepTables)
         fieldsRead = store.kept;
-    progress::LoadedSave loaded = progress::loadSave(path, language, nullptr, fieldsRead);
+    progress::LoadedSave loaded;
+    {
+        // Given back however the load ends.
+        const auto giveBack = [](FileTurns *t) { t->release(); };
+        if (turns)
+            turns->acquire();
+        const std::unique_ptr<FileTurns, decltype(giveBack)> turn(turns, giveBack);
+        loaded = progress::loadSave(path, language, nullptr, fieldsRead);
+    }
     LoadedFile out;
     out.gameDate = loaded.gameDate;
     out.source = loaded.source;
@@ -211,6 +225,11 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options, Wor
     // the store here, one at a time in the candidates' order, as if loaded one after the other.
     const int parallel = options.parallelLoads > 0 ? options.parallelLoads : std::max(1, QThread::idealThreadCount());
     const std::vector<Candidate> candidates = candidatesOf(paths);
+    // Before the loads: it outlives every one of them, even those an error leaves running.
+    std::optional<FileTurns> turns;
+    if (options.filesAtOnce > 0)
+        turns.emplace(options.filesAtOnce);
+    FileTurns *const turnsOrNone = turns ? &*turns : nullptr;
     struct Pending
     {
         qint64 size = -1;   // a regular file's size; -1 for a stream
@@ -220,8 +239,10 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options, Wor
     };
     std::vector<Pending> pending(candidates.size());
     const HistoryStore &taking = *store;
-    const auto loadOf = [&taking, &options](const QString &path, std::launch how) {
-        const auto load = [&taking, &options, path] { return loadAndTake(path, taking, options.language); };
+    const auto loadOf = [&taking, &options, turnsOrNone](const QString &path, std::launch how) {
+        const auto load = [&taking, &options, turnsOrNone, path] {
+            return loadAndTake(path, taking, options.language, turnsOrNone);
+        };
         try {
             return std::async(how, load);
         } catch (const std::system_error &) {   // no thread to be had: it loads in its turn here
@@ -357,45 +378,43 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options, Wor
         orders.push_back(orderOfSave(int(s)));
         entries += orders.back().uids.size();
     }
-    struct Cursor
+    // Each save's next entry, its key beside it: the heap's comparisons read no save's arrays.
+    struct Head
     {
-        size_t at = 0;
-        int n = 0;   // the entry's place among the rows of its UID in its save
+        qint64 uid = 0;
+        int n = 0;      // the entry's place among the rows of its UID in its save
+        int save = 0;
+        size_t at = 0;  // the entry's place in its save's order
+        bool operator>(const Head &o) const
+        {
+            return uid != o.uid ? uid > o.uid : n != o.n ? n > o.n : save > o.save;
+        }
     };
-    std::vector<Cursor> cursors(orders.size());
-    const auto after = [&](int a, int b) {   // the heap's order: the smallest (UID, n, save) on top
-        const qint64 ua = orders[size_t(a)].uids[cursors[size_t(a)].at], ub = orders[size_t(b)].uids[cursors[size_t(b)].at];
-        if (ua != ub)
-            return ua > ub;
-        if (cursors[size_t(a)].n != cursors[size_t(b)].n)
-            return cursors[size_t(a)].n > cursors[size_t(b)].n;
-        return a > b;
-    };
-    std::vector<int> heap;
+    std::vector<Head> heap;   // the smallest (UID, n, save) on top
     for (int s = 0; s < int(orders.size()); ++s)
         if (!orders[size_t(s)].uids.empty())
-            heap.push_back(s);
-    std::make_heap(heap.begin(), heap.end(), after);
+            heap.push_back(Head{orders[size_t(s)].uids.front(), 0, s, 0});
+    std::make_heap(heap.begin(), heap.end(), std::greater<>());
     auto appearances = std::make_shared<std::vector<Appearance>>();
     appearances->reserve(entries);
     int lastN = -1;
     while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), after);
-        const int s = heap.back();
-        const progress::UidOrder &order = orders[size_t(s)];
-        Cursor &c = cursors[size_t(s)];
-        const qint64 uid = order.uids[c.at];
-        if (history.m_uids.empty() || history.m_uids.back() != uid || lastN != c.n) {
-            if (c.n == 1)
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        Head &h = heap.back();
+        const progress::UidOrder &order = orders[size_t(h.save)];
+        if (history.m_uids.empty() || history.m_uids.back() != h.uid || lastN != h.n) {
+            if (h.n == 1)
                 ++history.repeatedUids;   // the second player with this UID
             history.m_firstAppearance.push_back(int(appearances->size()));
-            history.m_uids.push_back(uid);
-            lastN = c.n;
+            history.m_uids.push_back(h.uid);
+            lastN = h.n;
         }
-        appearances->push_back(Appearance{s, order.rows[c.at]});
-        if (++c.at < order.uids.size()) {
-            c.n = order.uids[c.at] == uid ? c.n + 1 : 0;
-            std::push_heap(heap.begin(), heap.end(), after);
+        appearances->push_back(Appearance{h.save, order.rows[h.at]});
+        if (++h.at < order.uids.size()) {
+            const qint64 next = order.uids[h.at];
+            h.n = next == h.uid ? h.n + 1 : 0;
+            h.uid = next;
+            std::push_heap(heap.begin(), heap.end(), std::greater<>());
         } else {
             heap.pop_back();
         }

@@ -44,6 +44,12 @@ struct HistoryOptions
     // one save at a time in the files' order, so the history, its errors and its steps are the
     // same for any number; each save more in flight holds one more load's memory meanwhile.
     int parallelLoads = 1;
+    // How many of those loads may hold their file's bytes at once (0: all of them). A load waits
+    // for its turn before it reads its file and gives it up once it has ended (with releaseSaves,
+    // only the kept fields' columns are left of it then); hashing its texts and joining the history
+    // overlap the next load. With releaseSaves, 1 keeps the loads' memory to one load's peak and
+    // the loads' own work to one core, the rest of the work to the others.
+    int filesAtOnce = 0;
 };
 
 // One kept save, in game-date order.

@@ -42,8 +42,8 @@ qint32 TextPool::intern(QStringView text, quint32 hash)
         Slot &slot = m_slots[at];
         if (slot.id < 0) {
             const qint32 added = qint32(m_hashes.size());
-            m_chars.insert(m_chars.end(), text.utf16(), text.utf16() + text.size());
-            m_offsets.push_back(quint32(m_chars.size()));
+            m_chars->insert(m_chars->end(), text.utf16(), text.utf16() + text.size());
+            m_offsets.push_back(quint32(m_chars->size()));
             m_hashes.push_back(hash);
             slot = Slot{hash, added};
             return added;
@@ -59,7 +59,7 @@ qint32 TextPool::intern(QStringView text, quint32 hash)
 
 void TextPool::reserve(size_t texts, size_t units)
 {
-    m_chars.reserve(units);
+    m_chars->reserve(units);
     m_offsets.reserve(texts + 1);
     m_hashes.reserve(texts);
     if (m_slots.size() < 2 * (texts + 1))
@@ -163,8 +163,8 @@ HistoryStore::TakenSave HistoryStore::take(std::shared_ptr<const PlayerTable> ta
 {
     TakenSave taken;
     KeptSave &save = taken.save;
-    taken.texts.resize(kept.size());
     taken.values.resize(kept.size());
+    taken.hashes.resize(kept.size());
     taken.nulls.resize(kept.size());
     save.gameDate = gameDate;
     save.rows = table->rowCount();
@@ -172,11 +172,26 @@ HistoryStore::TakenSave HistoryStore::take(std::shared_ptr<const PlayerTable> ta
     const size_t n = size_t(save.rows);
     for (size_t k = 0; k < kept.size(); ++k) {
         const ColumnData from = table->columnData(kept[k]);
-        std::vector<qint32> &to = taken.values[k];
         std::vector<quint8> &nulls = taken.nulls[k];
+        const auto setNull = [&](size_t r) {
+            if (nulls.empty())
+                nulls.resize(n, 0);
+            nulls[r] = 1;
+        };
+        if (from.type == FieldType::Text) {
+            // Hashed here, on the loading thread; numbered in the store's pool when added.
+            std::vector<quint32> &hashes = taken.hashes[k];
+            hashes.assign(n, 0);
+            for (size_t r = 0; r < n; ++r) {
+                if (from.nulls && from.nulls[r])
+                    setNull(r);
+                else
+                    hashes[r] = TextPool::hash(from.text(int(r)));
+            }
+            continue;
+        }
+        std::vector<qint32> &to = taken.values[k];
         to.assign(n, 0);
-        if (from.type == FieldType::Text && n > 0)
-            taken.texts[k].reserve(n, from.offsets[n]);
         for (size_t r = 0; r < n; ++r) {
             qint64 v = 0;
             bool null = from.nulls && from.nulls[r];
@@ -189,20 +204,17 @@ HistoryStore::TakenSave HistoryStore::take(std::shared_ptr<const PlayerTable> ta
                     v = from.days[r];
                     null = v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max();
                     break;
-                case FieldType::Text: v = taken.texts[k].intern(from.text(int(r))); break;
+                case FieldType::Text: break;
                 }
             }
             if (null) {
-                if (nulls.empty())
-                    nulls.resize(n, 0);
-                nulls[r] = 1;
+                setNull(r);
                 v = 0;
             }
             to[r] = qint32(v);
         }
     }
-    if (keepTables)
-        save.table = std::move(table);
+    taken.table = std::move(table);
     return taken;
 }
 
@@ -210,23 +222,24 @@ void HistoryStore::addSave(TakenSave taken)
 {
     KeptSave &save = taken.save;
     save.columns.resize(kept.size());
+    const size_t n = size_t(save.rows);
     for (size_t k = 0; k < kept.size(); ++k) {
         std::vector<qint32> &values = taken.values[k];
         const quint8 *nulls = taken.nulls[k].empty() ? nullptr : taken.nulls[k].data();
-        const TextPool &own = taken.texts[k];
-        if (own.size() > 0) {
-            std::vector<qint32> id(size_t(own.size()));
-            for (qint32 t = 0; t < own.size(); ++t)
-                id[size_t(t)] = pools[k].intern(own.text(t), own.hashOf(t));
-            for (size_t r = 0; r < values.size(); ++r)
-                if (!nulls || !nulls[r])
-                    values[r] = id[size_t(values[r])];
+        if (type(int(k)) == FieldType::Text) {
+            const ColumnData texts = taken.table->columnData(kept[k]);
+            values.assign(n, 0);
+            pools[k].internEach(
+                n, [&texts](size_t r) { return texts.text(int(r)); }, taken.hashes[k].data(), nulls, values.data());
+            taken.hashes[k] = {};
         }
         save.columns[k].values = PackedValues(values, nulls);
         save.columns[k].nulls = std::move(taken.nulls[k]);
         values = {};
-        taken.texts[k] = TextPool();
     }
+    if (keepTables)
+        save.table = std::move(taken.table);
+    taken.table.reset();
     saves.push_back(std::move(save));
 }
 
@@ -319,31 +332,31 @@ void StoreColumns::build(std::span<const int> fields, std::span<Column *const> c
         }
         const FieldType type = m_store->type(k);
         const TextPool &pool = m_store->pools[size_t(k)];
+        if (type == FieldType::Text) {
+            // Each row's text placed in the pool, where it is kept once for all its rows.
+            std::vector<quint64> spans(n, 0);
+            for (size_t r = 0; r < n; ++r) {
+                const Appearance a = rowAt(r);
+                const KeptColumn &from = m_store->saves[size_t(a.save)].columns[size_t(k)];
+                if (from.isNull(a.row))
+                    setNull(r);
+                else
+                    spans[r] = pool.placeOf(from.values[size_t(a.row)]);
+            }
+            c.placeTexts(pool.sharedChars(), pool.charCount(), std::move(spans));
+            continue;
+        }
         switch (type) {
         case FieldType::Integer: c.ints.assign(n, 0); break;
         case FieldType::Byte: c.bytes.assign(n, 0); break;
         case FieldType::DateTime: c.days.assign(n, 0); break;
-        case FieldType::Text: {
-            // The texts' room at once: no pool grown (and copied) step by step.
-            size_t units = 0;
-            for (size_t r = 0; r < n; ++r) {
-                const Appearance a = rowAt(r);
-                const KeptColumn &from = m_store->saves[size_t(a.save)].columns[size_t(k)];
-                if (!from.isNull(a.row))
-                    units += std::min<size_t>(size_t(pool.text(from.values[size_t(a.row)]).size()), size_t(std::max(c.size, 0)));
-            }
-            c.chars.reserve(units);
-            c.offsets.reserve(n + 1);
-            break;
-        }
+        case FieldType::Text: break;
         }
         for (size_t r = 0; r < n; ++r) {
             const Appearance a = rowAt(r);
             const KeptColumn &from = m_store->saves[size_t(a.save)].columns[size_t(k)];
             if (from.isNull(a.row)) {
                 setNull(r);
-                if (type == FieldType::Text)
-                    c.appendText(QStringView());
                 continue;
             }
             const qint32 v = from.values[size_t(a.row)];
@@ -351,7 +364,7 @@ void StoreColumns::build(std::span<const int> fields, std::span<Column *const> c
             case FieldType::Integer: c.ints[r] = v; break;
             case FieldType::Byte: c.bytes[r] = qint8(v); break;
             case FieldType::DateTime: c.days[r] = v; break;
-            case FieldType::Text: c.appendText(pool.text(v)); break;
+            case FieldType::Text: break;
             }
         }
     }

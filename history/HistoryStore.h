@@ -7,6 +7,7 @@
 
 #include <QStringView>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -18,23 +19,47 @@ namespace kestrel::history {
 class TextPool
 {
 public:
+    TextPool() = default;
+    TextPool(TextPool &&) = default;
+    TextPool &operator=(TextPool &&) = default;
+    TextPool(const TextPool &) = delete;   // the characters are shared with tables: never two pools on them
+    TextPool &operator=(const TextPool &) = delete;
     static quint32 hash(QStringView text);
     qint32 intern(QStringView text) { return intern(text, hash(text)); }
     qint32 intern(QStringView text, quint32 hash);
+    // intern(textOf(i), hashes[i]) into ids[i] for each i < n but the rows where `skip` is set
+    // (when given; their id is left as it is), with the places of the rows a few ahead asked
+    // for from memory while one is looked up: a pool of many texts is a read from memory a row.
+    template <typename TextOf>
+    void internEach(size_t n, const TextOf &textOf, const quint32 *hashes, const quint8 *skip, qint32 *ids);
     QStringView text(qint32 id) const
     {
         const quint32 at = m_offsets[size_t(id)];
-        return QStringView(m_chars.data() + at, qsizetype(m_offsets[size_t(id) + 1] - at));
+        return QStringView(m_chars->data() + at, qsizetype(m_offsets[size_t(id) + 1] - at));
     }
     quint32 hashOf(qint32 id) const { return m_hashes[size_t(id)]; }
     int size() const { return int(m_hashes.size()); }
     // Room for `texts` texts of `units` UTF-16 units in all.
     void reserve(size_t texts, size_t units);
+    // The texts' characters (text(id) lies in them at the same place), kept for as long as the
+    // pointer is, whatever becomes of the pool: for tables that place their texts in them instead
+    // of copying them. Valid while the pool takes no new text (a history's pools are complete
+    // once it is made).
+    std::shared_ptr<const char16_t> sharedChars() const { return {m_chars, m_chars->data()}; }
+    size_t charCount() const { return m_chars->size(); }
+    // Where text(id) lies in sharedChars(): its first unit and its size, as a placed text cell
+    // (start | size << 32).
+    quint64 placeOf(qint32 id) const
+    {
+        const quint32 at = m_offsets[size_t(id)];
+        return quint64(at) | quint64(m_offsets[size_t(id) + 1] - at) << 32;
+    }
 
 private:
     void rehash(size_t wanted);
 
-    std::vector<char16_t> m_chars;
+    // Shared with the tables that place their texts in it (sharedChars).
+    std::shared_ptr<std::vector<char16_t>> m_chars = std::make_shared<std::vector<char16_t>>();
     std::vector<quint32> m_offsets{0};
     std::vector<quint32> m_hashes;
     struct Slot
@@ -44,6 +69,29 @@ private:
     };
     std::vector<Slot> m_slots;   // open addressing, the hash beside the id: a probe reads one place
 };
+
+template <typename TextOf>
+void TextPool::internEach(size_t n, const TextOf &textOf, const quint32 *hashes, const quint8 *skip, qint32 *ids)
+{
+    if (m_slots.empty())
+        rehash(0);
+    // Two steps ahead: the slot of the row kAhead on, then the text the slot of the row kAhead / 2
+    // on names (the text a look-up compares). A rehash meanwhile only makes a hint wrong.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t mask = m_slots.size() - 1;
+        if (i + kAhead < n)
+            __builtin_prefetch(m_slots.data() + (hashes[i + kAhead] & mask));
+        if (const size_t j = i + kAhead / 2; j < n) {
+            const Slot &slot = m_slots[hashes[j] & mask];
+            if (slot.id >= 0)
+                __builtin_prefetch(m_chars->data() + m_offsets[size_t(slot.id)]);
+        }
+        if (skip && skip[i])
+            continue;
+        ids[i] = intern(textOf(i), hashes[i]);
+    }
+}
 
 // The values of one kept column, each stored as its difference from the smallest in 1, 2 or 4
 // bytes, as few as the column's range needs (CA, PA and Age take a byte a row, a club's number two).
@@ -112,20 +160,22 @@ public:
     std::vector<KeptSave> saves;
     bool keepTables = false;
 
-    // A save's kept fields taken from its loaded table (its columns built for them together),
-    // each text of a text field numbered in the save's own pool, and the table itself when the
-    // tables are kept (else it goes here, with the save's bytes it holds). Reads only `kept` and
-    // `keepTables`: saves may be taken on several threads at once.
+    // A save's kept fields taken from its loaded table (its columns built for them together): the
+    // numbers as they are, each row's text hashed (its text still read from the table), and the
+    // table kept until the save is added (for good when the tables are kept; else it goes then,
+    // with the save's bytes it holds). Reads only `kept`: saves may be taken on several threads at
+    // once.
     struct TakenSave
     {
         KeptSave save;                              // its columns not filled yet
-        std::vector<std::vector<qint32>> values;    // per kept field; a text's id in `texts`
+        std::shared_ptr<const PlayerTable> table;   // the loaded table, the texts read from it
+        std::vector<std::vector<qint32>> values;    // per kept number field (texts: empty)
+        std::vector<std::vector<quint32>> hashes;   // per kept text field: each row's TextPool::hash
         std::vector<std::vector<quint8>> nulls;     // per kept field; empty when no row is null
-        std::vector<TextPool> texts;                // per kept field: the save's texts, by first row
     };
     TakenSave take(std::shared_ptr<const PlayerTable> table, const QDate &gameDate) const;
-    // Appends a taken save, its texts numbered in the store's pools (in the save's row order, so
-    // the numbers are those of the texts interned row by row, save after save). One thread at a time.
+    // Appends a taken save, its texts numbered in the store's pools row by row (so the numbers are
+    // those of the texts interned row by row, save after save). One thread at a time.
     void addSave(TakenSave taken);
     // Both at once.
     void addSave(std::shared_ptr<const PlayerTable> table, const QDate &gameDate) { addSave(take(std::move(table), gameDate)); }

@@ -502,7 +502,8 @@ TEST_P(HistoryTest, ReportsEachFileAndStopsWhenAsked)
 // Saves loaded several at once make the history they make one after the other: the saves, the
 // skipped files, the copies (also of a file that did not load), the players, every kept value and
 // the numbering of the texts; the same phases and steps; the same error for the first of two
-// files given by path that do not load.
+// files given by path that do not load. So do loads that take turns to hold their files (a load
+// that fails gives its turn back: else the next one would wait for good).
 TEST_P(HistoryTest, LoadsAtOnceAsOneAfterTheOther)
 {
     sg::SaveRecipe recipe = sg::recipeFromBytes(sg::writeSave(sg::demoRecipe()));
@@ -518,21 +519,22 @@ TEST_P(HistoryTest, LoadsAtOnceAsOneAfterTheOther)
     write("f/cut-copy.sav", last.left(last.size() / 2));
     write("f/other.sav", saveBytes(9, {{1}, {2}}));
 
-    const auto loaded = [&](int parallel, WorkSteps *steps = nullptr) {
+    const auto loaded = [&](int parallel, int files, WorkSteps *steps = nullptr) {
         HistoryOptions o = options({field::Name, field::Club, field::CA, field::Nation, field::Position, field::LFoot});
         o.parallelLoads = parallel;
+        o.filesAtOnce = files;
         return loadHistory({path("f")}, o, steps);
     };
     RecordedSteps oneByOne;
-    const History one = loaded(1, &oneByOne);
+    const History one = loaded(1, 0, &oneByOne);
     ASSERT_EQ(one.saves.size(), 4u);
     ASSERT_EQ(one.skipped.size(), 2u);
     ASSERT_EQ(one.copies.size(), 1u);
     ASSERT_EQ(one.otherCareers.size(), 1u);
-    for (int parallel : {2, 3, 0}) {
-        SCOPED_TRACE(parallel);
+    for (const auto &[parallel, files] : {std::pair{2, 0}, {3, 0}, {0, 0}, {2, 1}, {3, 1}, {3, 2}}) {
+        SCOPED_TRACE(testing::Message() << parallel << " loads, " << files << " files");
         RecordedSteps atOnce;
-        const History h = loaded(parallel, &atOnce);
+        const History h = loaded(parallel, files, &atOnce);
         EXPECT_EQ(atOnce.phases, oneByOne.phases);
         EXPECT_EQ(atOnce.steps, oneByOne.steps);
         ASSERT_EQ(h.saves.size(), one.saves.size());
@@ -571,10 +573,11 @@ TEST_P(HistoryTest, LoadsAtOnceAsOneAfterTheOther)
 
     // Two files given by path that do not load: the first one is the error, at once or not.
     const QString empty = write("g/empty.sav", QByteArray());
-    for (int parallel : {1, 2}) {
-        SCOPED_TRACE(parallel);
+    for (const auto &[parallel, files] : {std::pair{1, 0}, {2, 0}, {2, 1}}) {
+        SCOPED_TRACE(testing::Message() << parallel << " loads, " << files << " files");
         HistoryOptions o = options();
         o.parallelLoads = parallel;
+        o.filesAtOnce = files;
         try {
             loadHistory({path("f/demo0.sav"), cut, empty, path("f/demo1.sav")}, o);
             FAIL() << "no error";
@@ -649,4 +652,31 @@ TEST(HistoryStoreTest, TextPoolNumbersEachTextOnce)
     }
     EXPECT_EQ(pool.size(), int(texts.size()));
     EXPECT_EQ(other.intern(QStringLiteral("player 0")), other.size() - 7);
+
+    // In a batch, growing from nothing through many rehashes: the numbers of one by one, the
+    // skipped rows untouched, and each text's place in the shared characters its text.
+    std::vector<QString> rows;
+    std::vector<quint8> skip;
+    for (int i = 0; i < 12000; ++i) {
+        rows.push_back(i % 3 == 0 ? texts[size_t(i) % texts.size()] : QStringLiteral("row %1").arg(i % 7000));
+        skip.push_back(i % 11 == 5);
+    }
+    std::vector<quint32> hashes;
+    for (const QString &t : rows)
+        hashes.push_back(TextPool::hash(t));
+    TextPool batch, single;
+    std::vector<qint32> ids(rows.size(), -7);
+    batch.internEach(rows.size(), [&rows](size_t i) { return QStringView(rows[i]); }, hashes.data(), skip.data(),
+                     ids.data());
+    const std::shared_ptr<const char16_t> chars = batch.sharedChars();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (skip[i]) {
+            EXPECT_EQ(ids[i], -7);
+            continue;
+        }
+        ASSERT_EQ(ids[i], single.intern(rows[i])) << i;
+        const quint64 place = batch.placeOf(ids[i]);
+        EXPECT_EQ(QStringView(chars.get() + quint32(place), qsizetype(place >> 32)), rows[i]);
+    }
+    EXPECT_EQ(batch.size(), single.size());
 }
