@@ -338,12 +338,14 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options, Wor
         d.nulls = c.nulls.empty() ? nullptr : c.nulls.data();
         return d;
     };
+    // Each kept save's rows in UID order, made once for the check and the players' merge.
+    std::vector<progress::UidOrder> orderOf(store->saves.size());
     std::vector<const ReadSave *> kept{&read.front()};
-    progress::UidOrder orderBefore = orderOfSave(read.front().store);
+    orderOf[size_t(read.front().store)] = orderOfSave(read.front().store);
     for (size_t i = 1; i < read.size(); ++i) {
         const ReadSave &before = *kept.back(), &save = read[i];
         progress::UidOrder order = orderOfSave(save.store);
-        const progress::Matching m = progress::matchByUid(orderBefore, order);
+        const progress::Matching m = progress::matchByUid(orderOf[size_t(before.store)], order);
         std::vector<qint64> daysBefore, daysNow;
         const progress::CareerCheck check =
             progress::checkCareer(m.pairs, birthdays(before.store, daysBefore), store->saves[size_t(before.store)].rows,
@@ -352,10 +354,9 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options, Wor
             history.otherCareers.push_back(OtherCareer{save.path, save.gameDate, before.path, check.sharedShare});
         } else {
             kept.push_back(&save);
-            orderBefore = std::move(order);
+            orderOf[size_t(save.store)] = std::move(order);
         }
     }
-    orderBefore = {};
 
     // The kept saves, in date order, become the store's saves; the others go.
     std::vector<KeptSave> ordered;
@@ -372,12 +373,13 @@ History loadHistory(const QStringList &paths, const HistoryOptions &options, Wor
     // order, merged by (UID, n, save), give the players by UID, those of one UID in the order they
     // were met, each with his rows in date order.
     std::vector<progress::UidOrder> orders;
-    orders.reserve(store->saves.size());
+    orders.reserve(kept.size());
     size_t entries = 0;
-    for (size_t s = 0; s < store->saves.size(); ++s) {
-        orders.push_back(orderOfSave(int(s)));
+    for (const ReadSave *r : kept) {
+        orders.push_back(std::move(orderOf[size_t(r->store)]));
         entries += orders.back().uids.size();
     }
+    orderOf = {};
     // Each save's next entry, its key beside it: the heap's comparisons read no save's arrays.
     struct Head
     {
